@@ -1,1 +1,40 @@
-int main() { return 0; }
+// hemline: the game. Parses the command line and runs the headless or the
+// windowed presenter.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/runtime.h"
+
+#ifndef HEMLINE_VERSION
+#define HEMLINE_VERSION "dev"
+#endif
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    hm::Options options;
+    std::string error;
+    if (!hm::ParseOptions(args, options, error)) {
+        std::fprintf(stderr, "hemline: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(hm::Usage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("hemline %s\n", HEMLINE_VERSION);
+        return 0;
+    }
+    if (!options.headless) {
+        std::fprintf(stderr, "hemline: the windowed runtime is not built yet; run with --headless\n");
+        return 2;
+    }
+    hm::Runtime runtime;
+    if (!runtime.Init(options, error)) {
+        std::fprintf(stderr, "hemline: %s\n", error.c_str());
+        return 2;
+    }
+    return runtime.RunHeadless();
+}

@@ -102,6 +102,10 @@ public:
     virtual void SetCharacterEnabled(CharacterId id, bool enabled) = 0;
     virtual void TeleportCharacter(CharacterId id, const glm::vec3& feet) = 0;
     virtual glm::vec3 CharacterFeet(CharacterId id) const = 0;
+    // The id a character's trigger overlaps are reported under (TriggerEvent::other),
+    // so a trigger can tell the walking player. It names no body for the calls
+    // above, and ray casts do not hit characters. 0 for an unknown character.
+    virtual BodyId CharacterBody(CharacterId id) const = 0;
 };
 
 }  // namespace hm

@@ -1,0 +1,37 @@
+#pragma once
+// One runtime for both presenters: it builds the services on the real
+// libraries, the World, the scene folders and the console, and runs frames.
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "engine/console.h"
+#include "engine/prefs_backend.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+
+namespace hm {
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    // False with a message for the player when start-up cannot go on.
+    bool Init(const Options& options, std::string& error);
+    // The fixed frame of the headless presenter, seconds.
+    static constexpr float kHeadlessFrame = 1.0f / 60.0f;
+    void Frame(float realSeconds);
+    int RunHeadless();
+
+    World& world() { return *world_; }
+    Console& console() { return *console_; }
+
+private:
+    Options options_;
+    std::unique_ptr<PrefsBackend> store_;
+    std::unique_ptr<World> world_;
+    SceneLibrary scenes_;
+    std::unique_ptr<Console> console_;
+};
+
+}  // namespace hm

@@ -1,0 +1,49 @@
+#pragma once
+// Scene files: scenes/NAME.json, looked up in a list of folders (the shipped
+// scenes last, --scenes folders first). A file is parsed, validated and built
+// off-scene in full before the World swaps it in, so a bad file never
+// half-loads; every fault names the file, the object path and the field.
+//
+//   { "objects": [ OBJECT... ], "templates": [ OBJECT... ] }
+//   OBJECT = { "name": "Door", "tag": "Trigger", "active": true,
+//              "position": [x, y, z], "rotation": [pitch, yaw, roll] (degrees),
+//              "scale": [x, y, z],
+//              "components": [ { "type": "Animator", "field": value, ... } ],
+//              "children": [ OBJECT... ] }
+//
+// References are paths: "/Root/Child" into the scene, "template:Box/Lid" into a
+// template, with ":Class" to pick one component of several; null is empty.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace hm {
+
+class World;
+class GameObject;
+
+struct LoadedScene {
+    std::vector<std::unique_ptr<GameObject>> objects;    // every object, roots have no parent
+    std::vector<std::unique_ptr<GameObject>> templates;  // every template object
+};
+
+class SceneLibrary {
+public:
+    void AddFolder(const std::string& folder);  // searched before the ones added earlier
+    const std::vector<std::string>& Folders() const { return folders_; }
+    // The file of a scene, or "" when no folder has it. Names are plain file
+    // names: no folders, no "..".
+    std::string Locate(const std::string& name, std::string& error) const;
+    bool Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const;
+
+private:
+    std::vector<std::string> folders_;
+};
+
+// Builds from already-parsed JSON; `file` names the source in messages.
+bool BuildScene(World& world, const nlohmann::json& doc, const std::string& file, LoadedScene& out,
+                std::string& error);
+
+}  // namespace hm

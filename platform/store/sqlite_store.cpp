@@ -1,0 +1,497 @@
+#include "platform/store/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <pwd.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+namespace hm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The one table of schema version 1. Compared as text with what the file
+// holds, so any other layout counts as not ours. No declared type on value:
+// SQLite then applies no conversion and each value keeps the storage class
+// it was bound with.
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
+
+enum Kind : int { KindInt = 0, KindFloat = 1, KindString = 2 };
+
+// Side files SQLite keeps beside a database; they travel with it when it is
+// moved aside, so a stale log never replays onto the fresh store.
+constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// How long a write waits for another connection's lock before giving up,
+// in milliseconds. Only a second process on the same file (or a reader's
+// checkpoint) ever holds one; normally no wait happens.
+constexpr int kBusyTimeoutMs = 1000;
+
+// Most numbered names tried when moving a broken file aside.
+constexpr int kMaxAsideNumber = 100000;
+
+enum class OpenResult { Ok, Invalid, Failed };
+
+// A damaged or foreign file is moved aside; anything else (no permission,
+// disk full, locked) is reported without touching the file.
+OpenResult Classify(int rc) {
+    int primary = rc & 0xff;
+    return (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) ? OpenResult::Invalid
+                                                                   : OpenResult::Failed;
+}
+
+std::string ErrorText(sqlite3* db, int rc) {
+    const char* msg = db ? sqlite3_errmsg(db) : nullptr;
+    return msg ? std::string(msg) : std::string(sqlite3_errstr(rc));
+}
+
+// Runs a statement that yields at most one integer (a pragma).
+int QueryInt(sqlite3* db, const char* sql, int& out) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            out = sqlite3_column_int(stmt, 0);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            out = 0;
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+int QueryText(sqlite3* db, const char* sql, std::string& out) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    out.clear();
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            if (text) out = reinterpret_cast<const char*>(text);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+// Steps a kept statement once and leaves it ready for the next use.
+int StepOnce(sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_ROW ? SQLITE_DONE : rc;
+}
+
+// Reads every row with the kept select statement. Returns an SQLite code;
+// a row whose value does not fit its kind gives SQLITE_CORRUPT with what
+// is wrong in error.
+int ReadAll(sqlite3* db, sqlite3_stmt* select, std::map<std::string, PrefValue>& out,
+            std::string& error) {
+    out.clear();
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+        int kind = sqlite3_column_int(select, 1);
+        int storage = sqlite3_column_type(select, 2);
+        PrefValue value;
+        bool fits = false;
+        if (kind == KindInt && storage == SQLITE_INTEGER) {
+            sqlite3_int64 v = sqlite3_column_int64(select, 2);
+            fits = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+            value = PrefValue::Int(static_cast<int32_t>(v));
+        } else if (kind == KindFloat && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+            fits = true;
+            value = PrefValue::Float(static_cast<float>(sqlite3_column_double(select, 2)));
+        } else if (kind == KindFloat && storage == SQLITE_NULL) {
+            fits = true;
+            value = PrefValue::Float(std::numeric_limits<float>::quiet_NaN());
+        } else if (kind == KindString && storage == SQLITE_TEXT) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
+            fits = true;
+            value = PrefValue::String(
+                std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select, 2))));
+        }
+        if (!fits) {
+            sqlite3_reset(select);
+            error = "key '" + key + "' holds a value that does not match its kind " + std::to_string(kind);
+            return SQLITE_CORRUPT;
+        }
+        out[std::move(key)] = std::move(value);
+    }
+    sqlite3_reset(select);
+    if (rc != SQLITE_DONE) {
+        error = ErrorText(db, rc);
+        return rc;
+    }
+    return SQLITE_OK;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    // symlink_status: a dangling link still occupies the name.
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// True for a missing or empty file and for one that starts with SQLite's
+// 16-byte magic and is at least one header (100 bytes) long.
+bool LooksLikeSqlite(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;  // missing, or unreadable: SQLite reports which
+    char head[100];
+    size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got == 0) return true;
+    return got == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0;
+}
+
+// Renames without ever replacing an existing file. Returns 0 or an errno.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+    // File systems without the no-replace rename: a hard link also fails on
+    // an existing name.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    // No hard links either (FAT and friends): check, then rename.
+    if (Exists(to)) return EEXIST;
+    if (std::rename(from.c_str(), to.c_str()) == 0) return 0;
+    return errno;
+}
+
+// Moves path and its side files to path.broken-N, N the first number free
+// for all of them. False with error when something could not be moved.
+bool MoveAside(const std::string& path, std::string& aside, std::string& error) {
+    for (int n = 1; n <= kMaxAsideNumber; ++n) {
+        std::string base = path + ".broken-" + std::to_string(n);
+        bool taken = Exists(base);
+        for (const char* suffix : kSideSuffixes) taken = taken || Exists(base + suffix);
+        if (taken) continue;
+        // A missing main file (only its log was left) moves just the side files.
+        int err = Exists(path) ? RenameNoReplace(path, base) : 0;
+        if (err == EEXIST) continue;  // taken since we looked
+        if (err != 0) {
+            error = "could not move " + path + " to " + base + ": " + std::strerror(err);
+            return false;
+        }
+        for (const char* suffix : kSideSuffixes) {
+            if (!Exists(path + suffix)) continue;
+            err = RenameNoReplace(path + suffix, base + suffix);
+            if (err != 0) {
+                error = "moved " + path + " to " + base + " but could not move " + path + suffix +
+                        ": " + std::strerror(err);
+                return false;
+            }
+        }
+        aside = base;
+        return true;
+    }
+    error = "no free name " + path + ".broken-N to move it to";
+    return false;
+}
+
+}  // namespace
+
+SqliteStore::~SqliteStore() { Close(); }
+
+void SqliteStore::Close() {
+    for (sqlite3_stmt** stmt : {&begin_, &commit_, &rollback_, &deleteAll_, &upsert_, &selectAll_}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    // The last connection to close checkpoints the log into the file.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool SqliteStore::Prepare(std::string& error) {
+    struct Item {
+        sqlite3_stmt** stmt;
+        const char* sql;
+    };
+    const Item items[] = {
+        // IMMEDIATE takes the write lock at the start, so a busy file shows
+        // before any change is applied.
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
+        {&deleteAll_, "DELETE FROM prefs"},
+        {&upsert_,
+         "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+         "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+        {&selectAll_, "SELECT key, kind, value FROM prefs"},
+    };
+    for (const Item& item : items) {
+        int rc = sqlite3_prepare_v3(db_, item.sql, -1, SQLITE_PREPARE_PERSISTENT, item.stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            error = ErrorText(db_, rc);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string& message) {
+    message.clear();
+    if (path.empty()) {
+        message = "saved state: no file path given";
+        return nullptr;
+    }
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) {
+        fs::create_directories(parent, ec);
+        if (ec) {
+            message = "saved state " + path + ": could not create folder " + parent.string() + ": " +
+                      ec.message();
+            return nullptr;
+        }
+    }
+    if (fs::is_directory(path, ec)) {
+        message = "saved state " + path + ": is a folder, not a file";
+        return nullptr;
+    }
+
+    // Tries once; on an invalid file, reason says what is wrong with it.
+    auto attempt = [&path](std::unique_ptr<SqliteStore>& out, std::string& reason) -> OpenResult {
+        // A file that is not SQLite at all is judged before SQLite opens it:
+        // SQLite looks at a -wal beside it first and would rewrite the -shm
+        // of a file that is about to be kept aside.
+        if (!LooksLikeSqlite(path)) {
+            reason = "it is not an SQLite database";
+            return OpenResult::Invalid;
+        }
+        // SQLite deletes the log beside a missing or empty file, and a fresh
+        // store would write over it: a log that holds something is kept.
+        std::error_code sizeError;
+        uintmax_t size = fs::file_size(path, sizeError);
+        if (sizeError || size == 0) {
+            for (const char* suffix : {"-wal", "-journal"}) {
+                std::error_code sideError;
+                if (fs::file_size(path + suffix, sideError) > 0 && !sideError) {
+                    reason = std::string("it is empty but has a leftover ") + suffix + " file";
+                    return OpenResult::Invalid;
+                }
+            }
+        }
+        std::unique_ptr<SqliteStore> store(new SqliteStore());
+        store->path_ = path;
+        int rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            reason = ErrorText(store->db_, rc);
+            return Classify(rc);
+        }
+        sqlite3* db = store->db_;
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // Until the file is known to be ours, closing must not checkpoint
+        // (write) into it: a file moved aside keeps its bytes as found.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+        auto fail = [&](int code, const std::string& what) {
+            reason = what;
+            return Classify(code);
+        };
+        int appId = 0, version = 0, objects = 0;
+        if ((rc = QueryInt(db, "PRAGMA application_id", appId)) != SQLITE_OK ||
+            (rc = QueryInt(db, "PRAGMA user_version", version)) != SQLITE_OK ||
+            (rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects)) != SQLITE_OK) {
+            return fail(rc, ErrorText(db, rc));
+        }
+
+        if (appId == 0 && version == 0 && objects == 0) {
+            // Missing or empty file: lay out a fresh store. WAL first, while
+            // the file is still empty.
+            std::string mode;
+            if ((rc = QueryText(db, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK)
+                return fail(rc, ErrorText(db, rc));
+            if (mode != "wal") return fail(SQLITE_CANTOPEN, "the file system does not allow WAL mode");
+            std::string setup = std::string("BEGIN; ") + kCreateTable + "; PRAGMA application_id=" +
+                                std::to_string(kApplicationId) + "; PRAGMA user_version=" +
+                                std::to_string(kSchemaVersion) + "; COMMIT;";
+            if ((rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) {
+                std::string what = ErrorText(db, rc);
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return fail(rc, "could not create the store: " + what);
+            }
+            version = kSchemaVersion;
+            appId = kApplicationId;
+        }
+
+        if (appId != kApplicationId) return fail(SQLITE_NOTADB, "it is an SQLite database of another program");
+        if (version > kSchemaVersion) {
+            return fail(SQLITE_NOTADB, "it was written by a newer version of the game (schema " +
+                                           std::to_string(version) + ", this build reads " +
+                                           std::to_string(kSchemaVersion) + ")");
+        }
+        // Later schema versions migrate older files here, one step at a
+        // time, before the layout check below.
+        if (version < 1) {
+            return fail(SQLITE_NOTADB, "unknown schema version " + std::to_string(version));
+        }
+        std::string tableSql;
+        if ((rc = QueryText(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'",
+                            tableSql)) != SQLITE_OK) {
+            return fail(rc, ErrorText(db, rc));
+        }
+        if (tableSql != kCreateTable) return fail(SQLITE_NOTADB, "its table does not have the store's layout");
+
+        // Reads every page once; a store holds a few thousand keys at most.
+        std::string check;
+        if ((rc = QueryText(db, "PRAGMA quick_check", check)) != SQLITE_OK) return fail(rc, ErrorText(db, rc));
+        if (check != "ok") return fail(SQLITE_CORRUPT, "it is damaged (" + check + ")");
+
+        std::string mode;
+        if ((rc = QueryText(db, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK)
+            return fail(rc, ErrorText(db, rc));
+        if (mode != "wal") return fail(SQLITE_CANTOPEN, "the file system does not allow WAL mode");
+        // NORMAL in WAL mode syncs only at checkpoints, not at each commit.
+        // A commit is complete once its log frames are written to the file,
+        // which the kernel keeps when the process is killed or crashes; a
+        // power cut may lose the last few frames' commits but never leaves a
+        // half transaction (log frames are checksummed and replayed only up
+        // to the last whole commit). FULL would add a disk sync to every
+        // frame, 60 a second.
+        if ((rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc, ErrorText(db, rc));
+
+        std::string error;
+        if (!store->Prepare(error)) return fail(SQLITE_NOTADB, "its table cannot be used: " + error);
+        std::map<std::string, PrefValue> rows;
+        if ((rc = ReadAll(db, store->selectAll_, rows, error)) != SQLITE_OK) {
+            return fail(rc, "reading it failed: " + error);
+        }
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        out = std::move(store);
+        return OpenResult::Ok;
+    };
+
+    std::unique_ptr<SqliteStore> store;
+    std::string reason;
+    OpenResult result = attempt(store, reason);
+    if (result == OpenResult::Ok) return store;
+    if (result == OpenResult::Failed) {
+        message = "saved state " + path + ": could not open: " + reason;
+        return nullptr;
+    }
+    // The failed attempt's connection is closed by now (its store was
+    // dropped), so the file can be moved.
+    std::string aside, error;
+    if (!MoveAside(path, aside, error)) {
+        message = "saved state " + path + " is not a valid store (" + reason + ") and " + error;
+        return nullptr;
+    }
+    std::string reason2;
+    if (attempt(store, reason2) != OpenResult::Ok) {
+        message = "saved state " + path + " is not a valid store (" + reason + "), moved it to " + aside +
+                  ", but a fresh store could not be made: " + reason2;
+        return nullptr;
+    }
+    message = "saved state " + path + " is not a valid store (" + reason + "); kept it as " + aside +
+              " and started a fresh store";
+    return store;
+}
+
+bool SqliteStore::Load(std::map<std::string, PrefValue>& out, std::string& error) {
+    if (!db_) {
+        error = "saved state " + path_ + ": store is closed";
+        return false;
+    }
+    std::string what;
+    if (ReadAll(db_, selectAll_, out, what) != SQLITE_OK) {
+        out.clear();
+        error = "saved state " + path_ + ": could not read: " + what;
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::Commit(const std::vector<PrefChange>& changes, std::string& error) {
+    if (changes.empty()) return true;
+    if (!db_) {
+        error = "saved state " + path_ + ": store is closed";
+        return false;
+    }
+    int rc = StepOnce(begin_);
+    if (rc != SQLITE_DONE) {
+        error = "saved state " + path_ + ": could not start saving: " + ErrorText(db_, rc);
+        return false;
+    }
+    const PrefChange* failed = nullptr;
+    for (const PrefChange& change : changes) {
+        if (change.deleteAll) {
+            rc = StepOnce(deleteAll_);
+        } else {
+            const PrefValue& v = change.value;
+            sqlite3_bind_text64(upsert_, 1, change.key.data(), change.key.size(), SQLITE_STATIC, SQLITE_UTF8);
+            switch (v.type) {
+                case PrefValue::Type::Int:
+                    sqlite3_bind_int(upsert_, 2, KindInt);
+                    sqlite3_bind_int(upsert_, 3, v.i);
+                    break;
+                case PrefValue::Type::Float:
+                    sqlite3_bind_int(upsert_, 2, KindFloat);
+                    // SQLite keeps NaN as NULL; said so explicitly here.
+                    if (std::isnan(v.f)) sqlite3_bind_null(upsert_, 3);
+                    else sqlite3_bind_double(upsert_, 3, static_cast<double>(v.f));
+                    break;
+                case PrefValue::Type::String:
+                    sqlite3_bind_int(upsert_, 2, KindString);
+                    sqlite3_bind_text64(upsert_, 3, v.s.data(), v.s.size(), SQLITE_STATIC, SQLITE_UTF8);
+                    break;
+            }
+            rc = StepOnce(upsert_);
+            // The bound text belongs to the caller; drop it now.
+            sqlite3_clear_bindings(upsert_);
+        }
+        if (rc != SQLITE_DONE) {
+            failed = &change;
+            break;
+        }
+    }
+    if (!failed) rc = StepOnce(commit_);
+    if (rc == SQLITE_DONE) return true;
+
+    error = "saved state " + path_ + ": could not save " + std::to_string(changes.size()) + " changes";
+    if (failed) error += failed->deleteAll ? " (at delete all)" : " (at key '" + failed->key + "')";
+    error += ": " + ErrorText(db_, rc);
+    // A failed COMMIT can leave the transaction open; end it so the next
+    // frame starts clean and nothing of this one is kept.
+    if (!sqlite3_get_autocommit(db_)) StepOnce(rollback_);
+    return false;
+}
+
+std::string DefaultSavePath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return (fs::path(xdg) / "hemline" / "save.sqlite3").string();
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) {
+        const passwd* pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (home && home[0]) return (fs::path(home) / ".local" / "share" / "hemline" / "save.sqlite3").string();
+    return (fs::path("hemline") / "save.sqlite3").string();
+}
+
+}  // namespace hm

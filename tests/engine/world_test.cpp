@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "engine/widgets.h"
+#include "probes.h"
+
+namespace hm::test {
+namespace {
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        Log::Clear();
+        RegisterProbes();
+        Calls().clear();
+        world.SetSceneLibrary(&scenes);
+    }
+    // Builds a scene from inline JSON and swaps it in.
+    bool Load(const std::string& json, std::string* error = nullptr) {
+        LoadedScene loaded;
+        std::string e;
+        const bool ok = BuildScene(world, nlohmann::json::parse(json), "inline.json", loaded, e);
+        if (error) *error = e;
+        if (!ok) return false;
+        // Through a temporary folder so the real swap path runs.
+        return SwapIn(json, error);
+    }
+    bool SwapIn(const std::string& json, std::string* error) {
+        const std::string dir = ::testing::TempDir() + "/hm_world_test";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir + "/Inline.json") << json;
+        if (scenes.Folders().empty()) scenes.AddFolder(dir);
+        std::string e;
+        const bool ok = world.LoadSceneNow("Inline", e);
+        if (error) *error = e;
+        return ok;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world.Frame(1.0f / 60.0f);
+    }
+    SceneLibrary scenes;
+    World world;
+};
+
+TEST_F(WorldTest, LifecycleRunsInOrderAndStartPrecedesFirstUpdate) {
+    ASSERT_TRUE(Load(R"({"objects": [
+        {"name": "A", "components": [{"type": "Recorder", "label": "a"}],
+         "children": [{"name": "B", "components": [{"type": "Recorder", "label": "b"}]}]},
+        {"name": "Off", "active": false, "components": [{"type": "Recorder", "label": "off"}]}]})"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+    Calls().clear();
+    world.Frame(0.021f);  // one physics step and one update
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a.Start", "b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update",
+                                                 "b.Update"}));
+    // An object created switched off wakes when first switched on.
+    Calls().clear();
+    world.FindPath("/Off")->SetActive(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"off.Awake", "off.OnEnable"}));
+    Calls().clear();
+    world.FindPath("/A")->SetActive(false);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a.OnDisable", "b.OnDisable"}));
+    Calls().clear();
+    world.Destroy(world.FindPath("/Off"));
+    EXPECT_TRUE(Calls().empty()) << "destruction waits for the end of the frame";
+    world.Frame(0.001f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"off.Start", "off.Update", "off.OnDisable", "off.OnDestroy"}));
+}
+
+TEST_F(WorldTest, DisabledComponentAwakesButStartsOnlyWhenEnabled) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": "a", "enabled": false}]}]})"));
+    Frames(2);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a.Awake"}));
+    Calls().clear();
+    world.FindPath("/A")->GetComponent<Recorder>()->SetEnabled(true);
+    world.Frame(0.001f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a.OnEnable", "a.Start", "a.Update"}));
+}
+
+TEST_F(WorldTest, WeakReferencesReadEmptyAfterDestroy) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Probe", "Target": "/B", "Buddy": "/B"}]},
+                                     {"name": "B", "components": [{"type": "Probe"}]}]})"));
+    Probe* a = world.FindPath("/A")->GetComponent<Probe>();
+    ASSERT_TRUE(a->Target);
+    ASSERT_TRUE(a->Buddy);
+    world.Destroy(world.FindPath("/B"));
+    EXPECT_TRUE(a->Target) << "still there until the end of the frame";
+    world.Frame(0.001f);
+    EXPECT_FALSE(a->Target);
+    EXPECT_FALSE(a->Buddy);
+    EXPECT_EQ(a->Target.Get(), nullptr);
+    // A new object in the freed slot is not mistaken for the old one.
+    GameObject* c = world.CreateObject("C");
+    EXPECT_FALSE(a->Target);
+    EXPECT_NE(c, nullptr);
+}
+
+TEST_F(WorldTest, TemplateCopiesRemapInternalReferencesAndKeepOuterOnes) {
+    ASSERT_TRUE(Load(R"({
+        "objects": [{"name": "Outside"}],
+        "templates": [{"name": "Box", "components": [
+            {"type": "Probe", "Count": 7, "Target": "template:Box/Lid", "Buddy": "template:Box/Lid",
+             "Slots": [{"Index": 2, "Spot": "template:Box/Lid", "Items": [1, 2]}, {"Index": 3, "Spot": "/Outside"}]}],
+            "children": [{"name": "Lid", "components": [{"type": "Probe", "Name": "lid"}]}]}]})"));
+    GameObject* tmpl = world.FindTemplate("Box");
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_FALSE(tmpl->activeInHierarchy()) << "templates never run";
+    GameObject* a = world.Instantiate(tmpl, Vec3(1, 2, 3), QuatIdentity());
+    GameObject* b = world.Instantiate(tmpl, Vec3(0), QuatIdentity());
+    EXPECT_EQ(a->name(), "Box#1");
+    EXPECT_EQ(b->name(), "Box#2");
+    EXPECT_EQ(world.CountNamed("Box"), 2);
+    Probe* p = a->GetComponent<Probe>();
+    GameObject* lid = a->FindChild("Lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(p->Count, 7);
+    EXPECT_EQ(p->Target.Get(), lid);
+    EXPECT_EQ(p->Buddy.Get(), lid->GetComponent<Probe>());
+    ASSERT_EQ(p->Slots.size(), 2u);
+    EXPECT_EQ(p->Slots[0].Spot.Get(), &lid->transform());
+    EXPECT_EQ(p->Slots[0].Items, (std::vector<int>{1, 2}));
+    EXPECT_EQ(p->Slots[1].Spot.Get(), &world.FindPath("/Outside")->transform());
+    EXPECT_EQ(lid->transform().position(), Vec3(1, 2, 3));
+    // The copy is independent of the template.
+    p->Slots[0].Items.push_back(9);
+    EXPECT_EQ(tmpl->GetComponent<Probe>()->Slots[0].Items.size(), 2u);
+    // A copy of a copy counts under the template's name.
+    EXPECT_EQ(world.Instantiate(a)->name(), "Box#3");
+}
+
+TEST_F(WorldTest, TimerRunsOnceRepeatsCancelsAndStopsAtTimeScaleZero) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]},
+                                     {"name": "B", "components": [{"type": "Probe"}]}]})"));
+    Probe* a = world.FindPath("/A")->GetComponent<Probe>();
+    Probe* b = world.FindPath("/B")->GetComponent<Probe>();
+    a->Invoke("Tick", 0.5f);
+    b->InvokeRepeating("Tick", 0.1f, 0.2f);
+    Frames(29);  // 0.483 s
+    EXPECT_EQ(a->Count, 0);
+    Frames(1);
+    EXPECT_EQ(a->Count, 1);
+    Frames(60);
+    EXPECT_EQ(a->Count, 1) << "once means once";
+    EXPECT_EQ(b->Count, 8);  // at 0.1, 0.3, ... 1.5
+    world.time().timeScale = 0.0f;
+    Frames(120);
+    EXPECT_EQ(b->Count, 8) << "scaled time stands still";
+    world.time().timeScale = 1.0f;
+    a->InvokeRepeating("Tick", 0.0f, 0.5f);
+    b->CancelInvoke("Tick");
+    EXPECT_FALSE(b->IsInvoking("Tick"));
+    EXPECT_TRUE(a->IsInvoking("Tick"));
+    Frames(50);
+    EXPECT_EQ(b->Count, 8) << "cancelled by name";
+    EXPECT_EQ(a->Count, 1 + 2);  // at 0 and 0.5
+    // Unknown operations are refused with a warning, never called.
+    a->Invoke("NoSuchThing", 0.0f);
+    EXPECT_EQ(Log::CountContaining("NoSuchThing"), 1);
+}
+
+TEST_F(WorldTest, TimeScaleZeroStopsPhysicsStepsAndScaledTime) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": "a"}]}]})"));
+    world.time().timeScale = 0.0f;
+    Calls().clear();
+    Frames(10);
+    for (const auto& c : Calls()) EXPECT_NE(c, "a.FixedUpdate");
+    EXPECT_EQ(world.time().deltaTime, 0.0f);
+    EXPECT_EQ(world.time().time, 0.0);
+    world.time().timeScale = 1.0f;
+    Calls().clear();
+    world.Frame(0.1f);  // five steps
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "a.FixedUpdate"), 5);
+}
+
+TEST_F(WorldTest, RoutinesWaitScaledSecondsAndStopWhenSwitchedOff) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})"));
+    Probe* a = world.FindPath("/A")->GetComponent<Probe>();
+    a->RunRoutine();
+    ASSERT_EQ(a->stamps.size(), 1u);
+    world.time().timeScale = 0.5f;
+    Frames(119);
+    EXPECT_EQ(a->stamps.size(), 1u);
+    Frames(1);
+    ASSERT_EQ(a->stamps.size(), 2u);
+    EXPECT_NEAR(a->stamps[1] - a->stamps[0], 1.0, 1e-4);
+    a->gameObject()->SetActive(false);
+    a->gameObject()->SetActive(true);
+    Frames(200);
+    EXPECT_EQ(a->stamps.size(), 2u) << "switching off stops the routine";
+}
+
+TEST_F(WorldTest, SceneLoadReplacesObjectsButKeepsSurvivors) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "Keep", "components": [{"type": "Recorder", "label": "keep"}]},
+                                     {"name": "Go", "components": [{"type": "Recorder", "label": "go"}]}]})"));
+    world.DontDestroyOnLoad(world.FindPath("/Keep"));
+    Calls().clear();
+    std::string error;
+    ASSERT_TRUE(SwapIn(R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"}]}]})", &error))
+        << error;
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"go.OnDisable", "go.OnDestroy", "new.Awake", "new.OnEnable"}));
+    EXPECT_NE(world.FindPath("/Keep"), nullptr);
+    EXPECT_EQ(world.FindPath("/Go"), nullptr);
+    EXPECT_NE(world.FindPath("/New"), nullptr);
+}
+
+struct BadScene {
+    const char* json;
+    const char* message;
+};
+
+class SceneValidation : public WorldTest, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(SceneValidation, NamesFileObjectAndFieldAndChangesNothing) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "Before"}]})"));
+    std::string error;
+    EXPECT_FALSE(SwapIn(GetParam().json, &error));
+    EXPECT_NE(error.find("Inline.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+    EXPECT_NE(world.FindPath("/Before"), nullptr) << "a failed load leaves the scene as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SceneValidation,
+    ::testing::Values(
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "/A.components[0]: unknown component \"Nope\""},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "Cuont": 1}]}]})", "/A:Probe: unknown field \"Cuont\""},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "Count": "many"}]}]})", "/A:Probe.Count: expected an integer"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "Target": "/Missing"}]}]})", "/A:Probe.Target: unknown reference \"/Missing\""},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "Buddy": "/A/B"}]}, )"
+                 R"({"name": "X"}]})", "unknown reference \"/A/B\""},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "Needs3": [1, 2]}]}]})", "/A:Probe.Needs3: the array has 2 entries, at least 3"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "Slots": [{"Index": 1, "Spto": null}]}]}]})", "/A:Probe.Slots[0]: unknown field \"Spto\""},
+        BadScene{R"({"objects": [{"name": "A", "children": [{"name": "B", "position": [1, 2]}]}]})", "/A/B.position"},
+        BadScene{R"({"objects": [{"name": "A", "colour": 1}]})", "/A: unknown key \"colour\""},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "/A", "component": "Probe", "operation": "Tick"}]}]}]})",
+                 "the target has no Probe component"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [{"target": "/A", "component": "Probe", "operation": "Tock"}]}]}]})",
+                 "Probe has no public operation \"Tock\""},
+        BadScene{R"({"objects": [{"name": "A"}], "extra": 1})", "unknown key \"extra\""}));
+
+TEST_F(WorldTest, BrokenJsonAndMissingScenesAreReported) {
+    const std::string dir = ::testing::TempDir() + "/hm_world_broken";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/Broken.json") << "{\"objects\": [ {\"name\": ";
+    scenes.AddFolder(dir);
+    std::string error;
+    EXPECT_FALSE(world.LoadSceneNow("Broken", error));
+    EXPECT_NE(error.find("Broken.json: not valid JSON"), std::string::npos) << error;
+    EXPECT_FALSE(world.LoadSceneNow("Nowhere", error));
+    EXPECT_NE(error.find("no scene \"Nowhere\""), std::string::npos) << error;
+    EXPECT_FALSE(world.LoadSceneNow("../etc/passwd", error));
+    EXPECT_NE(error.find("is not a scene name"), std::string::npos) << error;
+}
+
+TEST_F(WorldTest, ButtonsRunBindingsOnlyWhenShownAndInteractable) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Add", "components": [{"type": "Button", "onClick": [
+                {"target": "/P", "component": "Probe", "operation": "Add", "arg": 5},
+                {"target": "/P", "component": "Probe", "operation": "Tick"}]}]}]}]})"));
+    Probe* p = world.FindPath("/P")->GetComponent<Probe>();
+    Button* b = world.FindPath("/Canvas/Add")->GetComponent<Button>();
+    EXPECT_TRUE(b->Press());
+    EXPECT_EQ(p->Count, 6);
+    b->interactable = false;
+    EXPECT_FALSE(b->Press());
+    b->interactable = true;
+    world.FindPath("/Canvas")->SetActive(false);  // hidden through its parent
+    std::string why;
+    EXPECT_FALSE(b->Press(&why));
+    EXPECT_EQ(why, "the button is not shown");
+    EXPECT_EQ(p->Count, 6);
+}
+
+TEST_F(WorldTest, TransformsComposeThroughParents) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "P", "position": [1, 0, 0], "rotation": [0, 90, 0],
+                                      "children": [{"name": "C", "position": [0, 0, 2]}]}]})"));
+    Transform& c = world.FindPath("/P/C")->transform();
+    const Vec3 p = c.position();
+    EXPECT_NEAR(p.x, 3.0f, 1e-5);
+    EXPECT_NEAR(p.z, 0.0f, 1e-5);
+    EXPECT_NEAR(c.forward().x, 1.0f, 1e-5);
+    c.SetParent(nullptr);
+    EXPECT_NEAR(c.position().x, 3.0f, 1e-5) << "the world pose stays";
+    EXPECT_NE(world.FindPath("/C"), nullptr);
+}
+
+}  // namespace
+}  // namespace hm::test

@@ -1,0 +1,282 @@
+// Agents walking on a built navmesh: around obstacles, at their speed, and
+// halting and resuming when stopped or disabled.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/log.h"
+#include "navigation/nav_scene.h"
+
+using namespace navtest;
+
+namespace {
+
+struct DetourCase {
+    const char* name;
+    hm::NavBuildInput::Box box;
+};
+
+class WalksAround : public ::testing::TestWithParam<DetourCase> {};
+
+// The box stands squarely between start and destination, so a straight walk
+// would go through it.
+TEST_P(WalksAround, AnObstacleBetweenItAndItsDestination) {
+    hm::Log::SetEcho(false);
+    const hm::NavBuildInput::Box box = GetParam().box;
+    hm::NavBuildInput in = Floor(6.0f);
+    in.obstacles.push_back(box);
+    auto nav = Built(in);
+
+    const glm::vec3 start(-4.5f, 0.0f, 0.0f);
+    const glm::vec3 goal(4.5f, 0.0f, 0.0f);
+    const hm::AgentId id = nav->AddAgent({start});
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(nav->SetDestination(id, goal));
+
+    // Sampled every frame (under 3 cm of walking), so a path through the
+    // box would show up inside its footprint.
+    float closest = 1e9f;
+    const bool arrived = RunUntilNear(*nav, id, goal, 0.3f, 40.0f,
+                                      [&] { closest = std::min(closest, DistanceToFootprint(box, nav->Position(id))); });
+    const glm::vec3 end = nav->Position(id);
+    EXPECT_TRUE(arrived) << "ended at " << end.x << ", " << end.z;
+    // The navmesh keeps the agent's centre a radius (0.3 m) off the box.
+    EXPECT_GT(closest, 0.25f) << "came within " << closest << " m of the box";
+    EXPECT_LT(nav->RemainingDistance(id), 0.3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WalksAround,
+                         ::testing::Values(DetourCase{"Wall", BoxOnFloor(0.0f, 0.0f, 0.5f, 2.5f)},
+                                           DetourCase{"TurnedWall", BoxOnFloor(0.0f, 0.0f, 0.3f, 2.5f, 0.6f)},
+                                           DetourCase{"ThinPanel", BoxOnFloor(0.0f, 0.0f, 0.02f, 2.5f)},
+                                           DetourCase{"OffCentreBlock", BoxOnFloor(0.0f, 0.8f, 1.5f, 1.5f)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Walk, ABoxAboveHeadHeightDoesNotBlockTheWay) {
+    hm::NavBuildInput in = Floor(6.0f);
+    // A sign hanging from 2.2 m to 2.6 m; agents are 1.8 m tall.
+    in.obstacles.push_back({{0.0f, 2.4f, 0.0f}, {0.5f, 0.2f, 3.0f}, 0.0f});
+    auto nav = Built(in);
+    const hm::AgentId id = nav->AddAgent({{-4.0f, 0.0f, 0.0f}});
+    ASSERT_TRUE(nav->SetDestination(id, {4.0f, 0.0f, 0.0f}));
+    float widest = 0.0f;
+    EXPECT_TRUE(RunUntilNear(*nav, id, {4.0f, 0.0f, 0.0f}, 0.3f, 20.0f,
+                             [&] { widest = std::max(widest, std::fabs(nav->Position(id).z)); }));
+    EXPECT_LT(widest, 0.1f) << "walked straight under it";
+}
+
+TEST(Walk, SpeedLimitsTheDistanceCoveredEachSecond) {
+    for (float speed : {0.5f, 1.5f, 3.0f}) {
+        SCOPED_TRACE(speed);
+        auto nav = Built(Floor(12.0f));
+        hm::AgentDesc desc{{-10.0f, 0.0f, 0.0f}};
+        desc.speed = speed;
+        const hm::AgentId id = nav->AddAgent(desc);
+        ASSERT_TRUE(nav->SetDestination(id, {10.0f, 0.0f, 0.0f}));
+        float fastestSecond = 0.0f;
+        for (int second = 0; second < 5; ++second) {
+            const glm::vec3 before = nav->Position(id);
+            RunFor(*nav, 1.0f, [&] { EXPECT_LE(glm::length(nav->Velocity(id)), speed + 1e-3f); });
+            fastestSecond = std::max(fastestSecond, Flat(nav->Position(id), before));
+        }
+        EXPECT_LE(fastestSecond, speed + 0.02f);
+        EXPECT_GE(fastestSecond, speed * 0.9f) << "walks at its speed on open floor";
+    }
+}
+
+TEST(Walk, SetSpeedChangesPaceMidWalk) {
+    auto nav = Built(Floor(12.0f));
+    const hm::AgentId id = nav->AddAgent({{-10.0f, 0.0f, 0.0f}});
+    ASSERT_TRUE(nav->SetDestination(id, {10.0f, 0.0f, 0.0f}));
+    RunFor(*nav, 1.0f);
+    nav->SetSpeed(id, 0.5f);
+    RunFor(*nav, 0.5f);  // time to slow down
+    const glm::vec3 before = nav->Position(id);
+    RunFor(*nav, 2.0f);
+    EXPECT_NEAR(Flat(nav->Position(id), before), 1.0f, 0.05f);
+    // A bad speed is refused and the pace stays.
+    hm::Log::SetEcho(false);
+    hm::Log::Clear();
+    nav->SetSpeed(id, -1.0f);
+    nav->SetSpeed(id, std::nanf(""));
+    EXPECT_EQ(hm::Log::CountContaining("speed"), 2);
+    const glm::vec3 again = nav->Position(id);
+    RunFor(*nav, 2.0f);
+    EXPECT_NEAR(Flat(nav->Position(id), again), 1.0f, 0.05f);
+}
+
+// Walks an agent for a second from the left edge towards the right edge.
+struct Walker {
+    std::unique_ptr<hm::Navigation> nav = Built(Floor(6.0f));
+    glm::vec3 goal{4.0f, 0.0f, 0.0f};
+    hm::AgentId id = 0;
+    Walker() {
+        id = nav->AddAgent({{-4.0f, 0.0f, 0.0f}});
+        EXPECT_TRUE(nav->SetDestination(id, goal));
+        RunFor(*nav, 1.0f);
+        EXPECT_GT(glm::length(nav->Velocity(id)), 1.0f);
+    }
+};
+
+TEST(Walk, AStoppedAgentHaltsAtOnceKeepsItsDestinationAndResumes) {
+    Walker w;
+    w.nav->SetStopped(w.id, true);
+    const glm::vec3 halted = w.nav->Position(w.id);
+    const float remaining = w.nav->RemainingDistance(w.id);
+    RunFor(*w.nav, 5.0f, [&] {
+        EXPECT_EQ(w.nav->Position(w.id), halted);
+        EXPECT_EQ(w.nav->Velocity(w.id), glm::vec3(0.0f));
+    });
+    EXPECT_FLOAT_EQ(w.nav->RemainingDistance(w.id), remaining);
+    EXPECT_GT(remaining, 5.0f);
+
+    w.nav->SetStopped(w.id, false);
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 15.0f));
+}
+
+TEST(Walk, ANewDestinationWhileStoppedWaitsForTheGo) {
+    Walker w;
+    w.nav->SetStopped(w.id, true);
+    const glm::vec3 halted = w.nav->Position(w.id);
+    const glm::vec3 other(0.0f, 0.0f, 4.0f);
+    ASSERT_TRUE(w.nav->SetDestination(w.id, other));
+    RunFor(*w.nav, 2.0f);
+    EXPECT_EQ(w.nav->Position(w.id), halted);
+    w.nav->SetStopped(w.id, false);
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, other, 0.3f, 15.0f));
+}
+
+TEST(Walk, ADisabledAgentStaysWhereItWasAndWalksOnOnceEnabled) {
+    Walker w;
+    w.nav->SetEnabled(w.id, false);
+    const glm::vec3 left = w.nav->Position(w.id);
+    RunFor(*w.nav, 5.0f, [&] {
+        EXPECT_EQ(w.nav->Position(w.id), left);
+        EXPECT_EQ(w.nav->Velocity(w.id), glm::vec3(0.0f));
+    });
+    // Another agent may walk through the spot meanwhile: a disabled agent is not in the crowd.
+    const hm::AgentId other = w.nav->AddAgent({{left.x - 1.0f, 0.0f, 0.0f}});
+    ASSERT_TRUE(w.nav->SetDestination(other, {left.x + 1.0f, 0.0f, 0.0f}));
+    float widest = 0.0f;
+    RunFor(*w.nav, 3.0f, [&] { widest = std::max(widest, std::fabs(w.nav->Position(other).z)); });
+    EXPECT_LT(widest, 0.05f) << "the other agent did not swerve around it";
+    w.nav->RemoveAgent(other);
+
+    w.nav->SetEnabled(w.id, true);
+    EXPECT_EQ(w.nav->Position(w.id), left);
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 15.0f));
+}
+
+TEST(Walk, ADestinationGivenWhileDisabledIsWalkedToOnceEnabled) {
+    auto nav = Built(Floor(6.0f));
+    const hm::AgentId id = nav->AddAgent({{-4.0f, 0.0f, 0.0f}});
+    nav->SetEnabled(id, false);
+    ASSERT_TRUE(nav->SetDestination(id, {4.0f, 0.0f, 0.0f}));
+    RunFor(*nav, 2.0f);
+    EXPECT_LT(Flat(nav->Position(id), {-4.0f, 0.0f, 0.0f}), 1e-4f);
+    nav->SetEnabled(id, true);
+    EXPECT_TRUE(RunUntilNear(*nav, id, {4.0f, 0.0f, 0.0f}, 0.3f, 15.0f));
+}
+
+TEST(Walk, StoppedAndDisabledTogetherResumeOnlyWhenBothAreLifted) {
+    Walker w;
+    w.nav->SetStopped(w.id, true);
+    w.nav->SetEnabled(w.id, false);
+    w.nav->SetEnabled(w.id, true);
+    const glm::vec3 halted = w.nav->Position(w.id);
+    RunFor(*w.nav, 2.0f);
+    EXPECT_EQ(w.nav->Position(w.id), halted) << "still stopped after re-enabling";
+    w.nav->SetStopped(w.id, false);
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 15.0f));
+}
+
+TEST(Walk, WarpMovesTheAgentAndItWalksOnFromThere) {
+    Walker w;
+    const glm::vec3 jump(2.0f, 0.0f, 3.0f);
+    w.nav->Warp(w.id, jump);
+    EXPECT_LT(Flat(w.nav->Position(w.id), jump), 1e-3f);
+    EXPECT_NEAR(w.nav->RemainingDistance(w.id), glm::distance(jump, w.goal), 0.05f);
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 15.0f));
+
+    // A disabled agent warps too, and is found there when enabled.
+    w.nav->SetEnabled(w.id, false);
+    w.nav->Warp(w.id, {-3.0f, 0.0f, -3.0f});
+    EXPECT_EQ(w.nav->Position(w.id), glm::vec3(-3.0f, 0.0f, -3.0f));
+    w.nav->SetEnabled(w.id, true);
+    EXPECT_LT(Flat(w.nav->Position(w.id), {-3.0f, 0.0f, -3.0f}), 1e-3f);
+}
+
+TEST(Walk, UpdateWithoutElapsedTimeDoesNothing) {
+    Walker w;
+    const glm::vec3 p = w.nav->Position(w.id);
+    const glm::vec3 v = w.nav->Velocity(w.id);
+    for (float dt : {0.0f, -0.1f, std::nanf("")}) {
+        w.nav->Update(dt);
+        EXPECT_EQ(w.nav->Position(w.id), p) << dt;
+        EXPECT_EQ(w.nav->Velocity(w.id), v) << dt;
+    }
+}
+
+TEST(Walk, RemainingDistanceIsTheStraightLineToTheDestination) {
+    auto nav = Built(Floor(6.0f));
+    const hm::AgentId id = nav->AddAgent({{-4.0f, 0.0f, 0.0f}});
+    EXPECT_EQ(nav->RemainingDistance(id), 0.0f) << "no destination yet";
+    ASSERT_TRUE(nav->SetDestination(id, {2.0f, 0.0f, 0.0f}));
+    EXPECT_NEAR(nav->RemainingDistance(id), 6.0f, 0.05f);
+    float previous = nav->RemainingDistance(id);
+    RunFor(*nav, 2.0f, [&] {
+        const float now = nav->RemainingDistance(id);
+        EXPECT_LE(now, previous + 1e-4f);
+        previous = now;
+    });
+    EXPECT_NEAR(nav->RemainingDistance(id), glm::distance(nav->Position(id), glm::vec3(2.0f, 0.0f, 0.0f)), 0.05f);
+}
+
+TEST(Walk, AgentsInACrowdKeepApart) {
+    auto nav = Built(Floor(6.0f));
+    // Two files of three walk through each other to swap sides.
+    std::vector<hm::AgentId> ids;
+    for (int i = 0; i < 3; ++i) {
+        const float z = -1.0f + static_cast<float>(i);
+        const hm::AgentId a = nav->AddAgent({{-4.0f, 0.0f, z}});
+        const hm::AgentId b = nav->AddAgent({{4.0f, 0.0f, z + 0.2f}});
+        ASSERT_TRUE(nav->SetDestination(a, {4.0f, 0.0f, z}));
+        ASSERT_TRUE(nav->SetDestination(b, {-4.0f, 0.0f, z + 0.2f}));
+        ids.push_back(a);
+        ids.push_back(b);
+    }
+    float closest = 1e9f;
+    RunFor(*nav, 15.0f, [&] {
+        for (size_t i = 0; i < ids.size(); ++i)
+            for (size_t j = i + 1; j < ids.size(); ++j)
+                closest = std::min(closest, Flat(nav->Position(ids[i]), nav->Position(ids[j])));
+    });
+    // Radii 0.3 m each: touching at 0.6 m; the crowd allows a little squeeze.
+    EXPECT_GT(closest, 0.45f);
+    int across = 0;
+    for (hm::AgentId id : ids) across += nav->RemainingDistance(id) < 1.0f ? 1 : 0;
+    EXPECT_GE(across, 5) << "most got past each other";
+}
+
+TEST(Walk, TheSameScriptWalksTheSameWay) {
+    auto play = [] {
+        hm::NavBuildInput in = Floor(6.0f);
+        in.obstacles.push_back(BoxOnFloor(0.0f, 0.0f, 0.5f, 1.5f));
+        auto nav = Built(in);
+        std::vector<hm::AgentId> ids;
+        for (int i = 0; i < 5; ++i) {
+            ids.push_back(nav->AddAgent({{-4.0f, 0.0f, -2.0f + static_cast<float>(i)}}));
+            nav->SetDestination(ids.back(), {4.0f, 0.0f, 2.0f - static_cast<float>(i)});
+        }
+        RunFor(*nav, 3.0f);
+        nav->SetStopped(ids[1], true);
+        nav->SetEnabled(ids[2], false);
+        RunFor(*nav, 3.0f);
+        std::vector<glm::vec3> out;
+        for (hm::AgentId id : ids) out.push_back(nav->Position(id));
+        return out;
+    };
+    EXPECT_EQ(play(), play());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// A process killed with SIGKILL while it commits frame after frame: every
+// frame it reported as committed is there after reopening, and the store
+// holds exactly one whole frame, never part of one.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/store/sqlite_store.h"
+#include "store/store_test_util.h"
+
+#ifndef store_kill_driver_PATH
+#error "the build passes the driver's path as store_kill_driver_PATH"
+#endif
+
+namespace hm {
+namespace {
+
+using test::TempFolder;
+
+// Must match store_kill_driver.cpp.
+constexpr int kKeysPerFrame = 32;
+constexpr int kLabelBytes = 1000;
+// How long to wait for the driver's next line before calling it hung, in
+// milliseconds. A guard against a stuck test, not a speed check.
+constexpr int kHangGuardMs = 120000;
+
+struct DriverRun {
+    int lastReported = 0;  // 0: none
+    int reported = 0;
+    bool killedBySignal = false;
+    std::string problem;
+};
+
+// Starts the driver on path, reads frame numbers until `frames` came, kills
+// it, and reads whatever it printed before dying.
+DriverRun RunAndKill(const std::string& path, int frames) {
+    DriverRun run;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        run.problem = "pipe failed";
+        return run;
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        run.problem = "fork failed";
+        return run;
+    }
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(store_kill_driver_PATH, store_kill_driver_PATH, path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string pending;
+    bool killed = false;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, kHangGuardMs) <= 0) {
+            run.problem = "the driver printed nothing for a long time";
+            break;
+        }
+        ssize_t got = read(fds[0], buf, sizeof buf);
+        if (got <= 0) break;  // the driver is gone
+        pending.append(buf, static_cast<size_t>(got));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+            int n = std::atoi(pending.substr(0, nl).c_str());
+            if (run.lastReported != 0 && n != run.lastReported + 1 && run.problem.empty())
+                run.problem = "frame " + std::to_string(n) + " came after " + std::to_string(run.lastReported);
+            run.lastReported = n;
+            ++run.reported;
+        }
+        if (!killed && run.reported >= frames) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+    }
+    if (!killed) kill(pid, SIGKILL);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.killedBySignal = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return run;
+}
+
+TEST(StoreKill, EveryReportedFrameSurvivesAndNoFrameIsHalfThere) {
+    TempFolder dir;
+    const std::string path = dir.File("save.sqlite3");
+    // Each round continues the store the last one was killed on; the rounds
+    // stop after different amounts of work so the kills land in different
+    // places (inside a commit, a wipe frame, a checkpoint).
+    const int rounds[] = {300, 457, 211, 640, 333, 250, 512, 404};
+    int saved = 0;
+    for (int frames : rounds) {
+        SCOPED_TRACE("round killed after " + std::to_string(frames) + " frames");
+        DriverRun run = RunAndKill(path, frames);
+        EXPECT_EQ(run.problem, "");
+        ASSERT_TRUE(run.killedBySignal) << "the driver ended on its own";
+        ASSERT_GE(run.reported, frames);
+        EXPECT_GT(run.lastReported, saved);
+
+        std::string message;
+        auto store = SqliteStore::Open(path, message);
+        ASSERT_TRUE(store) << message;
+        EXPECT_EQ(message, "") << "the killed store was not accepted as valid";
+        std::map<std::string, PrefValue> keys;
+        std::string error;
+        ASSERT_TRUE(store->Load(keys, error)) << error;
+        ASSERT_EQ(keys.count("frame"), 1u) << "the store lost its frame key";
+        const int frame = keys["frame"].i;
+        // The kill may come after a commit returned but before its number
+        // was printed: one frame more than reported is fine, one less never.
+        EXPECT_GE(frame, run.lastReported);
+        EXPECT_LE(frame, run.lastReported + 1);
+
+        std::map<std::string, PrefValue> want = {
+            {"frame", PrefValue::Int(frame)},
+            {"half", PrefValue::Float(static_cast<float>(frame) / 2.0f)},
+        };
+        for (int k = 0; k < kKeysPerFrame; ++k) {
+            want["frame" + std::to_string(k)] = PrefValue::Int(frame);
+            want["label" + std::to_string(k)] =
+                PrefValue::String(std::to_string(frame) + std::string(kLabelBytes, '.'));
+        }
+        test::ExpectSameKeys(want, keys);
+        saved = frame;
+    }
+}
+
+}  // namespace
+}  // namespace hm

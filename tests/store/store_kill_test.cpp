@@ -36,9 +36,9 @@ struct DriverRun {
     std::string problem;
 };
 
-// Starts the driver on path, reads frame numbers until `frames` came, kills
-// it, and reads whatever it printed before dying.
-DriverRun RunAndKill(const std::string& path, int frames) {
+// Starts the driver on path, reads frame numbers until `frames` came, waits
+// pauseUs microseconds, kills it, and reads whatever it printed before dying.
+DriverRun RunAndKill(const std::string& path, int frames, int pauseUs) {
     DriverRun run;
     int fds[2];
     if (pipe(fds) != 0) {
@@ -78,6 +78,10 @@ DriverRun RunAndKill(const std::string& path, int frames) {
             ++run.reported;
         }
         if (!killed && run.reported >= frames) {
+            // Reading a line tends to wake this process right after the
+            // driver's write, between two frames; a pause lets the driver
+            // get into its next commits so the kill lands anywhere.
+            usleep(static_cast<useconds_t>(pauseUs));
             kill(pid, SIGKILL);
             killed = true;
         }
@@ -96,14 +100,20 @@ TEST(StoreKill, EveryReportedFrameSurvivesAndNoFrameIsHalfThere) {
     // Each round continues the store the last one was killed on; the rounds
     // stop after different amounts of work so the kills land in different
     // places (inside a commit, a wipe frame, a checkpoint).
-    const int rounds[] = {300, 457, 211, 640, 333, 250, 512, 404};
+    struct Round {
+        int frames;
+        int pauseUs;
+    };
+    const Round rounds[] = {{300, 0},    {457, 700},  {211, 1300}, {640, 2900},
+                            {333, 4100}, {250, 5300}, {512, 1900}, {404, 3700}};
     int saved = 0;
-    for (int frames : rounds) {
-        SCOPED_TRACE("round killed after " + std::to_string(frames) + " frames");
-        DriverRun run = RunAndKill(path, frames);
+    for (const Round& round : rounds) {
+        SCOPED_TRACE("round killed " + std::to_string(round.pauseUs) + " us after " +
+                     std::to_string(round.frames) + " frames");
+        DriverRun run = RunAndKill(path, round.frames, round.pauseUs);
         EXPECT_EQ(run.problem, "");
         ASSERT_TRUE(run.killedBySignal) << "the driver ended on its own";
-        ASSERT_GE(run.reported, frames);
+        ASSERT_GE(run.reported, round.frames);
         EXPECT_GT(run.lastReported, saved);
 
         std::string message;

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/registry.h"
+#include "engine/scene_helpers.h"
 
 namespace hm {
 
@@ -120,6 +121,8 @@ void RegisterEngineClasses() {
     Register<Image>();
     Register<Button>();
     Register<InputField>();
+    Register<Activator>();
+    Register<AutoHide>();
 }
 
 }  // namespace hm

@@ -1,0 +1,150 @@
+// Runs the game binary on small scripts and checks the exit status and the
+// FILE:LINE: messages of each kind of failure.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct GameRun {
+    int status;
+    std::string out;  // standard output and standard error together
+};
+
+GameRun RunGame(const std::string& args) {
+    const char* bin = HEMLINE_BIN;
+    const std::string dir = ::testing::TempDir() + "/hm_console";
+    std::filesystem::create_directories(dir);
+    const std::string cmd = std::string(bin) + " --headless --seed 1 --save " + dir +
+                            "/store.sqlite3 --scenes " HEMLINE_FIXTURES_DIR " " + args + " 2>&1";
+    GameRun r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 512> buf;
+    while (fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string Script(const std::string& name, const std::string& body) {
+    const std::string path = ::testing::TempDir() + "/hm_console/" + name + ".hml";
+    std::filesystem::create_directories(::testing::TempDir() + "/hm_console");
+    std::ofstream(path) << body;
+    return path;
+}
+
+struct ScriptCase {
+    const char* name;
+    const char* body;
+    const char* message;  // expected in the output after "FILE:LINE: "
+    int line;
+};
+
+class ScriptFailures : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptFailures, ExitOneWithFileLineAndWhatWasWrong) {
+    const ScriptCase& c = GetParam();
+    const std::string path = Script(c.name, c.body);
+    const GameRun r = RunGame("--script " + path);
+    EXPECT_EQ(r.status, 1) << r.out;
+    // "FILE:LINE: " opens the line that names the fault.
+    const std::string where = path + ":" + std::to_string(c.line) + ": ";
+    const size_t at = r.out.find(where);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_NE(line.find(c.message), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachErrorForm, ScriptFailures,
+    ::testing::Values(
+        ScriptCase{"unknown_command", "load ConsoleFixture\nfly /Canvas\n", "unknown command \"fly\"", 2},
+        ScriptCase{"bad_path", "load ConsoleFixture\npress /Canvas/Nope\n", "no object at /Canvas/Nope", 2},
+        ScriptCase{"not_a_button", "load ConsoleFixture\npress /Canvas/Title\n", "/Canvas/Title is not a button", 2},
+        ScriptCase{"locked_button", "load ConsoleFixture\npress /Canvas/Locked\n", "the button is not interactable", 2},
+        ScriptCase{"hidden_button", "load ConsoleFixture\npress /Canvas/Panel/Close\npress /Canvas/Panel/Close\n",
+                   "the button is not shown", 3},
+        ScriptCase{"failed_expect", "load ConsoleFixture\nexpect text:/Canvas/Title == Bye\n",
+                   "expected text:/Canvas/Title == Bye, found Hello shop", 2},
+        ScriptCase{"unknown_scene", "load Atlantis\n", "no scene \"Atlantis\"", 1},
+        ScriptCase{"unknown_field", "load ConsoleFixture\nget /Canvas/Title:Text.colour\n",
+                   "Text has no public field \"colour\"", 2},
+        ScriptCase{"unknown_component", "load ConsoleFixture\nget /Canvas/Title:Probe.x\n",
+                   "/Canvas/Title has no Probe component", 2},
+        ScriptCase{"bad_index", "load ConsoleFixture\nget /Canvas/Close:Button.onClick[3]\n",
+                   "no object at /Canvas/Close", 2},
+        ScriptCase{"out_of_range", "load ConsoleFixture\nget /Canvas/Panel/Close:Button.onClick[3]\n",
+                   "index 3 is out of range (the array has 1 entries)", 2},
+        ScriptCase{"unknown_op", "load ConsoleFixture\ncall /Canvas/Panel Activator.Explode\n",
+                   "Activator has no public operation \"Explode\"", 2},
+        ScriptCase{"wrong_arg", "load ConsoleFixture\ncall /Canvas/Panel Activator.Show 3\n",
+                   "Show takes no argument", 2},
+        ScriptCase{"bad_value", "load ConsoleFixture\nset /Canvas/Title:Text.fontSize big\n", "\"big\" is not a number", 2},
+        ScriptCase{"bad_pref_type", "pref set K long 3\n", "the type is int, float or string", 1},
+        ScriptCase{"bad_op", "expect timescale ~ 1\n", "unknown comparison \"~\"", 1},
+        ScriptCase{"open_quote", "load \"ConsoleFixture\n", "a quote is not closed", 1},
+        ScriptCase{"frames_count", "frames many\n", "\"many\" is not a count of frames", 1},
+        ScriptCase{"usage", "frames\n", "usage: frames N", 1}));
+
+TEST(Script, FailedExpectationsAreAllReportedThenTheRunFails) {
+    const std::string path = Script("two_expects", "expect timescale == 2\nexpect timescale > 4\nexpect timescale == 1\n");
+    const GameRun r = RunGame("--script " + path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(path + ":1: expected timescale == 2, found 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(path + ":2: expected timescale > 4, found 1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(path + ":3:"), std::string::npos) << r.out;
+}
+
+TEST(Script, GetPrintsOnStandardOutputAndAGoodScriptExitsZero) {
+    const std::string path = Script("get", "load ConsoleFixture\nget text:/Canvas/Title\nget pos:/Mover\n");
+    const GameRun r = RunGame("--script " + path + " 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Hello shop\n1 2 3\n"), std::string::npos) << r.out;
+}
+
+struct BadFlag {
+    const char* args;
+    const char* message;
+};
+class CommandLine : public ::testing::TestWithParam<BadFlag> {};
+
+TEST_P(CommandLine, BadValuesExitTwoWithAClearMessage) {
+    const GameRun r = RunGame(GetParam().args);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(GetParam().message), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, CommandLine,
+                         ::testing::Values(BadFlag{"--seconds soon", "--seconds soon: expected a number of seconds"},
+                                           BadFlag{"--seconds -1", "--seconds -1: expected a number"},
+                                           BadFlag{"--seed -4", "--seed -4: expected a whole number"},
+                                           BadFlag{"--ads maybe", "--ads maybe: expected fill, fail or slow"},
+                                           BadFlag{"--window big", "--window big: expected WIDTHxHEIGHT"},
+                                           BadFlag{"--scenes /no/such/dir", "--scenes /no/such/dir: no such folder"},
+                                           BadFlag{"--script", "--script needs a value"},
+                                           BadFlag{"--frobnicate", "unknown option --frobnicate"},
+                                           BadFlag{"--scene Atlantis", "no scene \"Atlantis\""}));
+
+TEST(CommandLine, HelpAndVersionTellTheTruth) {
+    const GameRun help = RunGame("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* flag : {"--headless", "--seconds", "--script", "--scenes", "--save", "--seed", "--ads", "--window"})
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+    const GameRun version = RunGame("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("hemline ", 0), 0u) << version.out;
+}
+
+TEST(CommandLine, SecondsStopsAHeadlessRun) {
+    const GameRun r = RunGame("--scene ConsoleFixture --seconds 2");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace

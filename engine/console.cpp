@@ -460,7 +460,7 @@ void Console::AddBuiltins() {
                           error = "no object at " + path;
                           return false;
                       }
-                      v = o->activeInHierarchy() ? "1" : "0";
+                      v = std::to_string(o->activeInHierarchy() ? 1 : 0);
                       return true;
                   });
     AddExpression("text", "text:PATH, a label's or input field's text",

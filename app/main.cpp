@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/runtime.h"
+#include "app/windowed.h"
 
 #ifndef HEMLINE_VERSION
 #define HEMLINE_VERSION "dev"
@@ -27,14 +28,10 @@ int main(int argc, char** argv) {
         std::printf("hemline %s\n", HEMLINE_VERSION);
         return 0;
     }
-    if (!options.headless) {
-        std::fprintf(stderr, "hemline: the windowed runtime is not built yet; run with --headless\n");
-        return 2;
-    }
     hm::Runtime runtime;
     if (!runtime.Init(options, error)) {
         std::fprintf(stderr, "hemline: %s\n", error.c_str());
         return 2;
     }
-    return runtime.RunHeadless();
+    return options.headless ? runtime.RunHeadless() : hm::RunWindowed(runtime, options);
 }

@@ -35,7 +35,8 @@ bool Runtime::Init(const Options& options, std::string& error) {
     for (const auto& dir : options.sceneDirs) scenes_.AddFolder(dir);
     world_->SetSceneLibrary(&scenes_);
 
-    console_ = std::make_unique<Console>(*world_, [this] { Frame(kHeadlessFrame); });
+    frameDriver_ = [this] { Frame(kHeadlessFrame); };
+    console_ = std::make_unique<Console>(*world_, [this] { frameDriver_(); });
 
     std::string first = options.scene;
     if (first.empty() && options.script.empty()) first = "Home";

@@ -1,6 +1,7 @@
 #pragma once
 // One runtime for both presenters: it builds the services on the real
 // libraries, the World, the scene folders and the console, and runs frames.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
     static constexpr float kHeadlessFrame = 1.0f / 60.0f;
     void Frame(float realSeconds);
     int RunHeadless();
+    // What one console "frame" does: by default a headless frame of 1/60 s;
+    // the windowed presenter sets one that also draws and presents in real time.
+    void SetFrameDriver(std::function<void()> driver) { frameDriver_ = std::move(driver); }
+    const Options& options() const { return options_; }
 
     World& world() { return *world_; }
     Console& console() { return *console_; }
@@ -32,6 +37,7 @@ private:
     std::unique_ptr<World> world_;
     SceneLibrary scenes_;
     std::unique_ptr<Console> console_;
+    std::function<void()> frameDriver_;
 };
 
 }  // namespace hm

@@ -492,6 +492,7 @@ void World::Frame(float realSeconds) {
     RunTimer();
     RunRoutines();
     for (auto* s : systems_) s->AfterUpdate(*this, time_.deltaTime);
+    input_.EndFrame();
     EndOfFrame();
 }
 

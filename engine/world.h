@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
 #include "engine/object.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
@@ -94,6 +95,8 @@ public:
 
     // ---- services
     Prefs& prefs() { return prefs_; }
+    // The player's input for this frame (the presenter writes it before Frame).
+    Input& input() { return input_; }
     Random& random() { return random_; }
     const Services& services() const { return services_; }
     PhysicsWorld* physics() const { return services_.physics; }
@@ -161,6 +164,7 @@ private:
     Time time_;
     Prefs prefs_;
     Random random_;
+    Input input_;
     std::vector<WorldSystem*> systems_;
 
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object of the world, templates aside

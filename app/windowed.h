@@ -1,0 +1,12 @@
+#pragma once
+// The windowed presenter: an SDL2 window, OpenGL drawing, ImGui widgets,
+// audio and real input around the same Runtime the headless presenter uses.
+#include "app/options.h"
+
+namespace hm {
+
+class Runtime;
+// Runs until the window closes or the game quits; the exit status.
+int RunWindowed(Runtime& runtime, const Options& options);
+
+}  // namespace hm

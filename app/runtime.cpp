@@ -7,6 +7,8 @@
 #include "core/game_classes.h"
 #include "engine/log.h"
 #include "engine/registry.h"
+#include "engine/world_commands.h"
+#include "platform/platform.h"
 
 #ifndef HEMLINE_SCENES_DIR
 #define HEMLINE_SCENES_DIR "scenes"
@@ -17,8 +19,9 @@ namespace hm {
 Runtime::Runtime() = default;
 Runtime::~Runtime() {
     // Behaviours see OnDisable/OnDestroy and the last writes are committed
-    // while the store is still open.
+    // while the store and the services are still there.
     if (world_) world_->Shutdown();
+    world_.reset();
 }
 
 bool Runtime::Init(const Options& options, std::string& error) {
@@ -26,8 +29,32 @@ bool Runtime::Init(const Options& options, std::string& error) {
     RegisterEngineClasses();
     RegisterGameClasses();
 
+    // The store first: without it nothing the player does would be kept.
+    const std::string savePath = options.savePath.empty() ? DefaultSavePath() : options.savePath;
+    std::string message;
+    auto store = SqliteStore::Open(savePath, message);
+    if (!store) {
+        error = "cannot open the saved game " + savePath + ": " + message;
+        return false;
+    }
+    if (!message.empty()) Log::Warning(message);
+    store_ = std::move(store);
+
+    AdsMode adsMode = AdsMode::Fill;
+    ParseAdsMode(options.ads, adsMode);
+    physics_ = CreateBulletPhysics();
+    navigation_ = CreateDetourNavigation();
+    ads_ = CreateLocalAds(adsMode, options.headless);
+
     Services services;
+    services.physics = physics_.get();
+    services.navigation = navigation_.get();
+    services.ads = ads_.get();
     world_ = std::make_unique<World>(services);
+    if (!world_->prefs().Attach(store_.get(), error)) {
+        error = "cannot read the saved game " + savePath + ": " + error;
+        return false;
+    }
     // The game never reads the clock; only an unseeded run takes its seed from it.
     world_->random().Seed(options.seed ? *options.seed : std::random_device{}());
 
@@ -37,6 +64,7 @@ bool Runtime::Init(const Options& options, std::string& error) {
 
     frameDriver_ = [this] { Frame(kHeadlessFrame); };
     console_ = std::make_unique<Console>(*world_, [this] { frameDriver_(); });
+    AddWorldCommands(*console_, *world_);
 
     std::string first = options.scene;
     if (first.empty() && options.script.empty()) first = "Home";
@@ -45,7 +73,11 @@ bool Runtime::Init(const Options& options, std::string& error) {
     return true;
 }
 
-void Runtime::Frame(float realSeconds) { world_->Frame(realSeconds); }
+void Runtime::Frame(float realSeconds) {
+    // The ads service runs in real time: an ad's countdown goes on behind a pause.
+    ads_->Update(realSeconds);
+    world_->Frame(realSeconds);
+}
 
 int Runtime::RunHeadless() {
     if (!options_.script.empty()) {

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "app/options.h"
+#include "engine/ads_service.h"
 #include "engine/console.h"
+#include "engine/navigation.h"
+#include "engine/physics.h"
 #include "engine/prefs_backend.h"
 #include "engine/scene.h"
 #include "engine/world.h"
@@ -34,6 +37,9 @@ public:
 private:
     Options options_;
     std::unique_ptr<PrefsBackend> store_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<AdsService> ads_;
     std::unique_ptr<World> world_;
     SceneLibrary scenes_;
     std::unique_ptr<Console> console_;

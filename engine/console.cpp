@@ -214,6 +214,8 @@ bool Console::Evaluate(const std::string& expr, std::string& value, std::string&
     if (colon != std::string::npos) {
         auto it = expressions_.find(expr.substr(0, colon));
         if (it != expressions_.end()) return it->second.eval(expr.substr(colon + 1), value, error);
+    } else if (auto it = expressions_.find(expr); it != expressions_.end()) {
+        return it->second.eval("", value, error);  // a bare word such as hit
     }
     FieldTarget t;
     if (!FieldAt(expr, t, error)) return false;

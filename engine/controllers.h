@@ -58,9 +58,12 @@ public:
     void OnDestroy() override;
     void FixedUpdate() override;
     void Update() override;
+    // After a physics step: the object stands where the character walked.
+    void SyncFromCharacter();
 
 private:
     CharacterId character_ = 0;
+    Vec3 lastFeet_{0.0f};
     float yaw_ = 0.0f, pitch_ = 0.0f;
 };
 

@@ -12,6 +12,9 @@ class NavSurface final : public Behaviour {
 public:
     static void Reflect(Reflector<NavSurface>& r);
     bool walkable = true;  // false: an obstacle cut out of the floor
+    // Placing or removing a floor or an obstacle rebuilds the navmesh after the frame's updates.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 class NavAgent final : public Behaviour {

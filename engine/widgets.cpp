@@ -112,17 +112,4 @@ void InputField::SetText(const std::string& value) {
     if (characterLimit > 0 && static_cast<int>(text.size()) > characterLimit) text.resize(characterLimit);
 }
 
-void RegisterEngineClasses() {
-    Register<Transform>();
-    Register<Canvas>();
-    Register<Rect>();
-    Register<Panel>();
-    Register<Text>();
-    Register<Image>();
-    Register<Button>();
-    Register<InputField>();
-    Register<Activator>();
-    Register<AutoHide>();
-}
-
 }  // namespace hm

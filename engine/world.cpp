@@ -4,12 +4,23 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/navigation_sync.h"
+#include "engine/physics_sync.h"
 #include "engine/scene.h"
 #include "engine/values.h"
 
 namespace hm {
 
-World::World(Services services) : services_(std::move(services)) {}
+World::World(Services services) : services_(std::move(services)) {
+    if (services_.physics) {
+        physicsSync_ = std::make_unique<PhysicsSync>(*services_.physics);
+        AddSystem(physicsSync_.get());
+    }
+    if (services_.navigation) {
+        navigationSync_ = std::make_unique<NavigationSync>(*services_.navigation);
+        AddSystem(navigationSync_.get());
+    }
+}
 
 World::~World() { Shutdown(); }
 

@@ -23,6 +23,8 @@ class Navigation;
 class AdsService;
 class SceneLibrary;
 class Collider;
+class PhysicsSync;
+class NavigationSync;
 
 // The platform's services. Any may be absent (a test without physics, say);
 // the engine components that need one then stay inert.
@@ -102,6 +104,9 @@ public:
     PhysicsWorld* physics() const { return services_.physics; }
     Navigation* navigation() const { return services_.navigation; }
     AdsService* ads() const { return services_.ads; }
+    // The scene's side of physics and navigation; null without the service.
+    PhysicsSync* physicsSync() const { return physicsSync_.get(); }
+    NavigationSync* navigationSync() const { return navigationSync_.get(); }
     void OpenUrl(const std::string& url);
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
@@ -124,6 +129,11 @@ public:
     void AddTemplate(std::unique_ptr<GameObject> tmpl);
     void ClearTemplates();
     std::vector<Component*> ComponentsInOrder() const;
+    // Every awoken component in wake order, without copying the list.
+    template <class F> void ForEachComponent(F&& f) const {
+        for (const auto& r : live_)
+            if (Component* c = r.Get()) f(c);
+    }
 
     // Which component is running now (for messages).
     std::string CurrentContext() const;
@@ -166,6 +176,8 @@ private:
     Random random_;
     Input input_;
     std::vector<WorldSystem*> systems_;
+    std::unique_ptr<PhysicsSync> physicsSync_;
+    std::unique_ptr<NavigationSync> navigationSync_;
 
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object of the world, templates aside
     std::vector<GameObject*> roots_;

@@ -14,7 +14,12 @@
 // schema, damaged pages, not SQLite at all) is renamed aside to
 // PATH.broken-N (its -wal, -shm and -journal beside it with the same N, N the
 // first number free for all of them) and a fresh store starts at PATH.
-// Nothing is ever overwritten or deleted.
+// Nothing is ever overwritten or deleted. A missing file, an empty one, or
+// an SQLite database with no tables and no marks at all becomes a fresh
+// store in place.
+//
+// One store is used from one thread at a time; a second store (or process)
+// may open the same file and reads whole frames only.
 #include <memory>
 #include <string>
 

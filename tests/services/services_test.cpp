@@ -1,0 +1,186 @@
+// The engine's components on the real Bullet and Detour, through a World on
+// a small fixture scene.
+#include <gtest/gtest.h>
+
+#include "engine/animation.h"
+#include "engine/controllers.h"
+#include "engine/log.h"
+#include "engine/navigation_components.h"
+#include "engine/physics_components.h"
+#include "engine/registry.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "platform/platform.h"
+
+namespace hm::test {
+
+inline std::vector<std::string>& Events() {
+    static std::vector<std::string> events;
+    return events;
+}
+
+class TriggerProbe final : public Behaviour {
+    HM_COMPONENT(TriggerProbe)
+public:
+    static void Reflect(Reflector<TriggerProbe>& r) { r.Field("label", &TriggerProbe::label); }
+    std::string label;
+    void OnTriggerEnter(Collider& c) override { Events().push_back(label + " enter " + c.gameObject()->name()); }
+    void OnTriggerStay(Collider& c) override { Events().push_back(label + " stay " + c.gameObject()->name()); }
+    void OnTriggerExit(Collider& c) override { Events().push_back(label + " exit " + c.gameObject()->name()); }
+};
+
+namespace {
+
+class Services : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        Log::Clear();
+        RegisterEngineClasses();
+        Register<TriggerProbe>();
+        Events().clear();
+        physics = CreateBulletPhysics();
+        navigation = CreateDetourNavigation();
+        world = std::make_unique<World>(hm::Services{physics.get(), navigation.get(), nullptr, {}});
+        scenes.AddFolder(HEMLINE_FIXTURES_DIR);
+        world->SetSceneLibrary(&scenes);
+        std::string error;
+        ASSERT_TRUE(world->LoadSceneNow("ServicesFixture", error)) << error;
+        world->Frame(1.0f / 60.0f);
+    }
+    void TearDown() override { world.reset(); }
+    // One frame of exactly one physics step.
+    void Step(int n = 1) {
+        for (int i = 0; i < n; ++i) world->Frame(0.02f);
+    }
+    GameObject* Obj(const char* path) { return world->FindPath(path); }
+
+    std::unique_ptr<PhysicsWorld> physics;
+    std::unique_ptr<Navigation> navigation;
+    SceneLibrary scenes;
+    std::unique_ptr<World> world;
+};
+
+std::vector<std::string> Without(const std::vector<std::string>& events, const std::string& word) {
+    std::vector<std::string> out;
+    for (auto& e : events)
+        if (e.find(word) == std::string::npos) out.push_back(e);
+    return out;
+}
+
+TEST_F(Services, TriggersReportEnterStayLeaveToBothObjects) {
+    Transform& mover = Obj("/Mover")->transform();
+    mover.SetPosition(Vec3(8, 1, 0));
+    Step();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"volume enter Mover", "mover enter Volume"}));
+    Events().clear();
+    Step(2);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"volume stay Mover", "mover stay Volume", "volume stay Mover",
+                                                  "mover stay Volume"}));
+    Events().clear();
+    mover.SetPosition(Vec3(4, 1, 0));
+    Step();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"volume exit Mover", "mover exit Volume"}));
+}
+
+TEST_F(Services, SwitchingOffOrDestroyingInsideAVolumeReportsLeaving) {
+    Obj("/Mover")->transform().SetPosition(Vec3(8, 1, 0));
+    Step(2);
+    Events().clear();
+    Obj("/Mover")->SetActive(false);
+    Step();
+    EXPECT_EQ(Without(Events(), "stay"), (std::vector<std::string>{"volume exit Mover"}));
+    Obj("/Mover")->SetActive(true);
+    Step(2);
+    Events().clear();
+    world->Destroy(Obj("/Mover"));
+    Step(2);
+    EXPECT_EQ(Without(Events(), "stay"), (std::vector<std::string>{"volume exit Mover"}));
+}
+
+TEST_F(Services, KinematicBodiesStayDynamicOnesFallAndImpulsesThrow) {
+    const Vec3 held = Obj("/Held")->transform().position();
+    Step(50);
+    EXPECT_EQ(Obj("/Held")->transform().position(), held);
+    const Vec3 crate = Obj("/Crate")->transform().position();
+    EXPECT_NEAR(crate.y, 0.25f, 0.05f) << "fell onto the floor";
+    Obj("/Crate")->GetComponent<Rigidbody>()->AddImpulse(Vec3(0, 0, 10));
+    Step(10);
+    EXPECT_GT(Obj("/Crate")->transform().position().z, 0.5f);
+    // Released from the hand, a held box falls too.
+    Obj("/Held")->GetComponent<Rigidbody>()->SetKinematic(false);
+    Step(50);
+    EXPECT_LT(Obj("/Held")->transform().position().y, 1.0f);
+}
+
+TEST_F(Services, RaysHitTheNearestColliderAndPassThroughVolumes) {
+    RaycastHit hit;
+    // From the far side of the volume towards the mover behind it.
+    ASSERT_TRUE(Raycast(*world, Vec3(12, 1, 0), Vec3(-1, 0, 0), 20.0f, hit));
+    EXPECT_EQ(hit.gameObject(), Obj("/Mover"));
+    EXPECT_NEAR(hit.distance, 12.0f - 4.25f, 0.01f);
+    EXPECT_FALSE(Raycast(*world, Vec3(12, 1, 0), Vec3(-1, 0, 0), 7.0f, hit)) << "beyond the maximum length";
+}
+
+TEST_F(Services, AnAgentWalksAroundTheWallHaltsWhenStoppedAndResumes) {
+    NavAgent* agent = Obj("/Walker")->GetComponent<NavAgent>();
+    ASSERT_TRUE(agent->SetDestination(Vec3(0, 0, 4)));
+    float minWallGap = 100.0f;
+    for (int i = 0; i < 60; ++i) {
+        world->Frame(1.0f / 60.0f);
+        const Vec3 p = Obj("/Walker")->transform().position();
+        if (std::abs(p.x) < 3.0f) minWallGap = std::min(minWallGap, std::abs(p.z));
+    }
+    agent->SetStopped(true);
+    const Vec3 stoppedAt = Obj("/Walker")->transform().position();
+    for (int i = 0; i < 60; ++i) world->Frame(1.0f / 60.0f);
+    EXPECT_LT(Distance(Obj("/Walker")->transform().position(), stoppedAt), 0.05f);
+    agent->SetStopped(false);
+    for (int i = 0; i < 60 * 12 && !agent->Arrived(); ++i) {
+        world->Frame(1.0f / 60.0f);
+        const Vec3 p = Obj("/Walker")->transform().position();
+        if (std::abs(p.x) < 3.0f) minWallGap = std::min(minWallGap, std::abs(p.z));
+    }
+    const Vec3 end = Obj("/Walker")->transform().position();
+    EXPECT_LT(Distance(Vec3(end.x, 0, end.z), Vec3(0, 0, 4)), 0.35f);
+    EXPECT_GT(minWallGap, 0.2f) << "never walked through the wall";
+}
+
+TEST_F(Services, TheVehicleMovesOnlyWhileItTakesInputAndItsEngineRuns) {
+    auto* car = Obj("/Car")->GetComponent<VehicleController>();
+    const Vec3 start = Obj("/Car")->transform().position();
+    world->input().throttle = 1.0f;
+    struct Case { bool input, engine, moves; };
+    for (Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false}, Case{true, true, true}}) {
+        car->acceptInput = c.input;
+        car->engineRunning = c.engine;
+        const Vec3 before = Obj("/Car")->transform().position();
+        for (int i = 0; i < 30; ++i) {
+            world->input().throttle = 1.0f;
+            world->Frame(1.0f / 60.0f);
+        }
+        const float moved = Distance(before, Obj("/Car")->transform().position());
+        if (c.moves) EXPECT_GT(moved, 0.3f) << c.input << c.engine;
+        else EXPECT_LT(moved, 0.01f) << c.input << c.engine;
+    }
+    EXPECT_NE(start, Obj("/Car")->transform().position());
+}
+
+TEST_F(Services, AnimatorStatesCamerasByPriority) {
+    auto* door = Obj("/Door")->GetComponent<Animator>();
+    EXPECT_EQ(door->currentState(), "Idle");
+    door->Play("Open");
+    EXPECT_EQ(door->currentState(), "Open");
+    door->Play("Fly");
+    EXPECT_EQ(door->currentState(), "Open");
+    EXPECT_EQ(Log::CountContaining("has no state \"Fly\""), 1);
+    for (int i = 0; i < 30; ++i) world->Frame(1.0f / 60.0f);
+    EXPECT_NEAR(door->stateTime(), 0.5f, 0.02f);
+    EXPECT_EQ(ActiveCamera(*world)->gameObject(), Obj("/HighCam"));
+    Obj("/HighCam")->SetActive(false);
+    EXPECT_EQ(ActiveCamera(*world)->gameObject(), Obj("/LowCam"));
+}
+
+}  // namespace
+}  // namespace hm::test

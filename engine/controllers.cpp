@@ -147,13 +147,33 @@ void VehicleController::Reflect(Reflector<VehicleController>& r) {
     r.Field("drag", &VehicleController::drag);
     r.Field("turnRate", &VehicleController::turnRate);
     r.Field("camera", &VehicleController::camera);
+    r.Field("controls", &VehicleController::controls);
+}
+
+void DriveControl::Reflect(Reflector<DriveControl>& r) {
+    r.Field("control", &DriveControl::control);
+    r.Field("value", &DriveControl::value);
+    r.Field("held", &DriveControl::held);
+}
+
+bool DriveControl::Validate(std::string& error) const {
+    if (control == "throttle" || control == "steer" || control == "brake") return true;
+    error = "control is throttle, steer or brake, not \"" + control + "\"";
+    return false;
 }
 
 void VehicleController::Awake() { speed_ = 0.0f; }
 
 void VehicleController::FixedUpdate() {
     const float dt = world().time().deltaTime;
-    const Input& in = world().input();
+    Input in = world().input();
+    for (const auto& ref : controls) {
+        const DriveControl* c = ref.Get();
+        if (!c || !c->held || !c->IsActiveAndEnabled()) continue;
+        if (c->control == "throttle") in.throttle += c->value;
+        else if (c->control == "steer") in.steer += c->value;
+        else in.brake = true;
+    }
     const bool driven = acceptInput && engineRunning;
     const float throttle = driven ? glm::clamp(in.throttle, -1.0f, 1.0f) : 0.0f;
     const float steer = driven ? glm::clamp(in.steer, -1.0f, 1.0f) : 0.0f;

@@ -67,6 +67,19 @@ private:
     float yaw_ = 0.0f, pitch_ = 0.0f;
 };
 
+// An on-screen driving control (pedal, steering button, brake): while the
+// pointer holds it the presenter sets held, and the vehicle adds value to the
+// input it names.
+class DriveControl final : public Behaviour {
+    HM_COMPONENT(DriveControl)
+public:
+    static void Reflect(Reflector<DriveControl>& r);
+    bool Validate(std::string& error) const override;
+    std::string control = "throttle";  // throttle, steer or brake
+    float value = 1.0f;
+    bool held = false;
+};
+
 // The drivable vehicle. Switched on (enabled) it simulates; it moves only
 // while it takes the driver's input and its engine runs.
 class VehicleController final : public Behaviour {
@@ -81,6 +94,7 @@ public:
     float drag = 0.6f;            // 1/s, slows when coasting
     float turnRate = 60.0f;       // degrees/s at full steer and speed
     Ref<Camera> camera;
+    std::vector<Ref<DriveControl>> controls;  // its on-screen driving controls
 
     float speed() const { return speed_; }
     void FixedUpdate() override;

@@ -45,6 +45,7 @@ void RegisterEngineClasses() {
     Register<LookArea>();
     Register<FirstPersonController>();
     Register<VehicleController>();
+    Register<DriveControl>();
     Register<NavMarkers>();
 }
 

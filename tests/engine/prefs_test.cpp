@@ -1,0 +1,102 @@
+// The store as the game sees it, on a real SQLite file: typed values with
+// defaults, delete-all, and one commit for all of a frame's writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/log.h"
+#include "engine/world.h"
+#include "platform/store/sqlite_store.h"
+
+namespace hm {
+namespace {
+
+// Counts commits and the changes in each, passing them on to SQLite.
+class CountingStore : public PrefsBackend {
+public:
+    explicit CountingStore(std::unique_ptr<SqliteStore> s) : store(std::move(s)) {}
+    bool Load(std::map<std::string, PrefValue>& out, std::string& error) override { return store->Load(out, error); }
+    bool Commit(const std::vector<PrefChange>& changes, std::string& error) override {
+        sizes.push_back(changes.size());
+        return store->Commit(changes, error);
+    }
+    std::unique_ptr<SqliteStore> store;
+    std::vector<size_t> sizes;
+};
+
+class PrefsOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        dir = ::testing::TempDir() + "/hm_prefs_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(dir);
+        path = dir + "/save.sqlite3";
+    }
+    std::unique_ptr<CountingStore> Open() {
+        std::string message;
+        auto s = SqliteStore::Open(path, message);
+        EXPECT_TRUE(s) << message;
+        return std::make_unique<CountingStore>(std::move(s));
+    }
+    std::string dir, path;
+};
+
+TEST_F(PrefsOnDisk, TypedValuesDefaultsAndDeleteAllSurviveARestart) {
+    {
+        auto store = Open();
+        World world;
+        std::string error;
+        ASSERT_TRUE(world.prefs().Attach(store.get(), error)) << error;
+        Prefs& p = world.prefs();
+        EXPECT_EQ(p.GetInt("FisrtInstall"), 0);
+        EXPECT_EQ(p.GetInt("Product_Type402", 1), 1) << "a missing key reads as its default";
+        EXPECT_EQ(p.GetFloat("BoxXP3"), 0.0f);
+        EXPECT_EQ(p.GetString("BuildingName", "Enter Name"), "Enter Name");
+        p.SetInt("Yourcash", -500);
+        p.SetFloat("BoxXP3", 1.25f);
+        p.SetString("BuildingName", "Hem & Co");
+        EXPECT_EQ(p.GetFloat("Yourcash", 7.0f), 7.0f) << "another type reads as the default";
+        world.Frame(1.0f / 60.0f);
+    }
+    {
+        auto store = Open();
+        World world;
+        std::string error;
+        ASSERT_TRUE(world.prefs().Attach(store.get(), error));
+        Prefs& p = world.prefs();
+        EXPECT_EQ(p.GetInt("Yourcash"), -500);
+        EXPECT_EQ(p.GetFloat("BoxXP3"), 1.25f);
+        EXPECT_EQ(p.GetString("BuildingName"), "Hem & Co");
+        p.DeleteAll();
+        p.SetInt("cash", 4000);
+        world.Frame(1.0f / 60.0f);
+    }
+    auto store = Open();
+    Prefs p;
+    std::string error;
+    ASSERT_TRUE(p.Attach(store.get(), error));
+    ASSERT_EQ(p.All().size(), 1u) << "after a new game only \"cash\" is left";
+    EXPECT_EQ(p.GetInt("cash"), 4000);
+}
+
+TEST_F(PrefsOnDisk, AllWritesOfAFrameAreOneCommitAndIdleFramesWriteNothing) {
+    auto store = Open();
+    World world;
+    std::string error;
+    ASSERT_TRUE(world.prefs().Attach(store.get(), error));
+    for (int i = 0; i < 10; ++i) world.prefs().SetInt("RawMaterial" + std::to_string(i), i);
+    world.prefs().SetInt("RawMaterial3", 33);  // the same key again in the frame
+    EXPECT_EQ(world.prefs().GetInt("RawMaterial3"), 33) << "reads see writes at once";
+    world.Frame(1.0f / 60.0f);
+    ASSERT_EQ(store->sizes, (std::vector<size_t>{10}));
+    world.Frame(1.0f / 60.0f);
+    world.prefs().SetInt("RawMaterial3", 33);  // unchanged value: nothing to write
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(store->sizes.size(), 1u);
+    world.prefs().SetInt("BoxCount", 2);
+    world.Shutdown();  // quit commits what is left
+    EXPECT_EQ(store->sizes.size(), 2u);
+}
+
+}  // namespace
+}  // namespace hm

@@ -32,6 +32,7 @@ public:
     const Options& options() const { return options_; }
 
     World& world() { return *world_; }
+    AdsService* ads() { return ads_.get(); }
     Console& console() { return *console_; }
 
 private:

@@ -35,6 +35,13 @@ Vec3 CentreOf(GameObject* o) {
     return o->transform().position();
 }
 
+std::string HitNow(World& world) {
+    const Transform* eye = Eye(world);
+    RaycastHit h;
+    const bool any = eye && Raycast(world, eye->position(), eye->forward(), kHitReach, h);
+    return any ? h.gameObject()->Path() : "none";
+}
+
 bool ParseFloat(const std::string& s, float& out) {
     char* end = nullptr;
     out = std::strtof(s.c_str(), &end);
@@ -56,36 +63,32 @@ void AddWorldCommands(Console& console, World& world) {
         for (int i = 0; i < 4 && sync && sync->steps() == before; ++i) console.RunFrames(1);
     };
 
+    // "look PATH" and "goto PATH" both need the object and the player.
+    auto playerAndObject = [&world, object](const Console::Args& a, const char* usage, GameObject*& o,
+                                            FirstPersonController*& p, std::string& error) {
+        if (a.size() != 2) {
+            error = std::string("usage: ") + usage;
+            return false;
+        }
+        if (!object(a, 1, o, error)) return false;
+        p = Player(world);
+        if (!p) error = "the scene has no first-person player";
+        return p != nullptr;
+    };
     console.AddCommand("look", "look PATH", "turns the player's view to the centre of the object's collider and runs a physics step",
-                       [&world, object, stepPhysics](const Console::Args& a, std::string& error) {
-                           if (a.size() != 2) {
-                               error = "usage: look PATH";
-                               return false;
-                           }
+                       [playerAndObject, stepPhysics](const Console::Args& a, std::string& error) {
                            GameObject* o = nullptr;
-                           if (!object(a, 1, o, error)) return false;
-                           FirstPersonController* p = Player(world);
-                           if (!p) {
-                               error = "the scene has no first-person player";
-                               return false;
-                           }
+                           FirstPersonController* p = nullptr;
+                           if (!playerAndObject(a, "look PATH", o, p, error)) return false;
                            p->LookAt(CentreOf(o));
                            stepPhysics();
                            return true;
                        });
     console.AddCommand("goto", "goto PATH", "puts the player at standing distance in front of the object, facing it",
-                       [&world, object](const Console::Args& a, std::string& error) {
-                           if (a.size() != 2) {
-                               error = "usage: goto PATH";
-                               return false;
-                           }
+                       [playerAndObject](const Console::Args& a, std::string& error) {
                            GameObject* o = nullptr;
-                           if (!object(a, 1, o, error)) return false;
-                           FirstPersonController* p = Player(world);
-                           if (!p) {
-                               error = "the scene has no first-person player";
-                               return false;
-                           }
+                           FirstPersonController* p = nullptr;
+                           if (!playerAndObject(a, "goto PATH", o, p, error)) return false;
                            const Vec3 target = o->transform().position();
                            Vec3 front = o->transform().forward();
                            front.y = 0.0f;
@@ -121,18 +124,12 @@ void AddWorldCommands(Console& console, World& world) {
                                error = "usage: hit";
                                return false;
                            }
-                           const Transform* eye = Eye(world);
-                           RaycastHit h;
-                           const bool any = eye && Raycast(world, eye->position(), eye->forward(), kHitReach, h);
-                           console.print(any ? h.gameObject()->Path() : "none");
+                           console.print(HitNow(world));
                            return true;
                        });
     console.AddExpression("hit", "hit, what the player's view ray hits now (a path or none)",
                           [&world](const std::string&, std::string& v, std::string&) {
-                              const Transform* eye = Eye(world);
-                              RaycastHit h;
-                              const bool any = eye && Raycast(world, eye->position(), eye->forward(), kHitReach, h);
-                              v = any ? h.gameObject()->Path() : "none";
+                              v = HitNow(world);
                               return true;
                           });
     console.AddCommand("ad", "ad close", "presses the close button of the full-screen ad on screen",

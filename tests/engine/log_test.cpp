@@ -11,3 +11,17 @@ TEST(Log, KeepsLinesUntilCleared) {
     hm::Log::Clear();
     EXPECT_EQ(hm::Log::CountContaining("working"), 0);
 }
+
+#include "engine/random.h"
+
+TEST(Random, SeededRangesRepeatAndStayInsideTheBounds) {
+    hm::Random a(42), b(42);
+    for (int i = 0; i < 1000; ++i) {
+        const int x = a.Range(3, 7);
+        EXPECT_EQ(x, b.Range(3, 7));
+        EXPECT_GE(x, 3);
+        EXPECT_LT(x, 7) << "the upper bound is excluded";
+    }
+    EXPECT_EQ(a.Range(5, 5), 5) << "an empty range gives its lower bound";
+    EXPECT_EQ(a.Range(-2, -1), -2);
+}

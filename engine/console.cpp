@@ -377,7 +377,6 @@ void Console::AddBuiltins() {
                        error = a[1] + ": " + error;
                        return false;
                    }
-                   if (auto* tr = dynamic_cast<Transform*>(t.component)) ++tr->version;
                    return true;
                });
     AddCommand("get", "get EXPR", "prints a value on standard output", [this, arity](const Args& a, std::string& error) {

@@ -96,7 +96,6 @@ void Transform::SetPosition(const Vec3& world) {
     } else {
         localPosition = world;
     }
-    ++version;
 }
 
 void Transform::SetRotation(const Quat& world) {
@@ -104,7 +103,6 @@ void Transform::SetRotation(const Quat& world) {
         localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
     else
         localRotation = glm::normalize(world);
-    ++version;
 }
 
 void Transform::Rotate(const Vec3& axis, float degrees) { SetRotation(AngleAxisDegrees(degrees, axis) * rotation()); }
@@ -134,7 +132,6 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         const Vec3 ps = np ? np->transform().lossyScale() : Vec3(1.0f);
         localScale = Vec3(ps.x ? s.x / ps.x : s.x, ps.y ? s.y / ps.y : s.y, ps.z ? s.z / ps.z : s.z);
     }
-    ++version;
     self->world().ActivationChanged(self);
 }
 

@@ -116,10 +116,6 @@ public:
     glm::mat4 LocalToWorld() const;
     Vec3 TransformPoint(const Vec3& local) const;
     void Rotate(const Vec3& axis, float degrees);  // about a world axis
-
-    // Bumped on every change of this transform (not of its parents); lets
-    // services resync only what moved.
-    uint32_t version = 0;
 };
 
 class GameObject final : public Object {

@@ -34,7 +34,6 @@ protected:
 private:
     friend class PhysicsSync;
     BodyId body_ = 0;
-    uint32_t syncedVersion_ = 0;
 };
 
 class BoxCollider final : public Collider {

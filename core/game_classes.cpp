@@ -1,9 +1,16 @@
 #include "core/game_classes.h"
 
+#include "core/game_manager.h"
+#include "core/main_menu.h"
 #include "engine/registry.h"
 
 namespace hm {
 
-void RegisterGameClasses() {}
+void RegisterGameClasses() {
+    // core/
+    Register<GameManager>();
+    Register<ZelvoMenu>();
+    Register<GameSettings>();
+}
 
 }  // namespace hm

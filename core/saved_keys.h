@@ -41,6 +41,11 @@ inline constexpr std::string_view AprrovelQuantity = "AprrovelQuantity";
 inline constexpr std::string_view OfferPrice = "OfferPrice";
 inline constexpr std::string_view TruckArrived = "t";
 
+// The menu's settings (floats); not part of a game's progress, but a new
+// game's wipe clears them with everything else.
+inline constexpr std::string_view SettingsMasterVolume = "Settings.MasterVolume";
+inline constexpr std::string_view SettingsLookSensitivity = "Settings.LookSensitivity";
+
 // Base literal + the decimal text of each index in order.
 std::string Indexed(std::string_view base, std::initializer_list<int> indexes);
 

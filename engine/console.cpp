@@ -17,6 +17,7 @@ namespace hm {
 struct FieldTarget {
     Component* component = nullptr;
     ValueAt at;
+    bool enabledFlag = false;  // PATH:Component.enabled: the component's own switch
 };
 
 namespace {
@@ -191,6 +192,11 @@ bool Console::FieldAt(const std::string& expr, FieldTarget& out, std::string& er
     size_t fieldEnd = rest.find_first_of(".[", end + 1);
     const std::string fieldName = rest.substr(end + 1, fieldEnd == std::string::npos ? std::string::npos : fieldEnd - end - 1);
     const FieldInfo* f = cls.FindField(fieldName);
+    if (!f && fieldName == "enabled" && fieldEnd == std::string::npos) {
+        out.component = c;
+        out.enabledFlag = true;
+        return true;
+    }
     if (!f) {
         error = cls.name + " has no public field \"" + fieldName + "\"";
         return false;
@@ -219,7 +225,8 @@ bool Console::Evaluate(const std::string& expr, std::string& value, std::string&
     }
     FieldTarget t;
     if (!FieldAt(expr, t, error)) return false;
-    if (t.at.vectorPart >= 0) value = FormatFloat(static_cast<float*>(t.at.ptr)[t.at.vectorPart]);
+    if (t.enabledFlag) value = t.component->Enabled() ? "true" : "false";
+    else if (t.at.vectorPart >= 0) value = FormatFloat(static_cast<float*>(t.at.ptr)[t.at.vectorPart]);
     else value = FormatValue(*t.at.type, t.at.ptr);
     return true;
 }
@@ -369,7 +376,11 @@ void Console::AddBuiltins() {
                    }
                    FieldTarget t;
                    if (!FieldAt(a[1], t, error)) return false;
-                   if (t.at.vectorPart >= 0) {
+                   if (t.enabledFlag) {
+                       bool on = false;
+                       if (!ParseText(TypeOf<bool>(), &on, a[2], lookup, error)) return false;
+                       t.component->SetEnabled(on);
+                   } else if (t.at.vectorPart >= 0) {
                        float v = 0;
                        if (!ParseText(TypeOf<float>(), &v, a[2], lookup, error)) return false;
                        static_cast<float*>(t.at.ptr)[t.at.vectorPart] = v;

@@ -1,0 +1,318 @@
+#include "core/game_manager.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "core/saved_keys.h"
+#include "engine/log.h"
+#include "engine/values.h"
+#include "engine/world.h"
+
+namespace hm {
+
+Ref<GameManager> GameManager::GM;
+
+namespace {
+
+void SetShown(const Ref<GameObject>& object, bool shown) {
+    if (GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+int GetKey(World& world, std::string_view key) { return world.prefs().GetInt(std::string(key), 0); }
+
+}  // namespace
+
+void UIButtons::Reflect(Reflector<UIButtons>& r) {
+    r.Field("DustbinDeactiveBtn", &UIButtons::DustbinDeactiveBtn);
+    r.Field("PickUpBtn", &UIButtons::PickUpBtn);
+    r.Field("DropBtn", &UIButtons::DropBtn);
+    r.Field("PlaceBtn", &UIButtons::PlaceBtn);
+    r.Field("BuyBtn", &UIButtons::BuyBtn);
+    r.Field("ProductPlaceBtn", &UIButtons::ProductPlaceBtn);
+    r.Field("BuyBuilding", &UIButtons::BuyBuilding);
+    r.Field("DustBinBtn", &UIButtons::DustBinBtn);
+    r.Field("ComputerBtn", &UIButtons::ComputerBtn);
+    r.Field("ShopOpenCloseBtn", &UIButtons::ShopOpenCloseBtn);
+    r.Field("TakeButton", &UIButtons::TakeButton);
+    r.Field("ScanButton", &UIButtons::ScanButton);
+    r.Field("VehicleEnterButton", &UIButtons::VehicleEnterButton);
+    r.Field("VehicleExitButton", &UIButtons::VehicleExitButton);
+    r.Field("LoadButton", &UIButtons::LoadButton);
+}
+
+void UIPanels::Reflect(Reflector<UIPanels>& r) {
+    r.Field("ComputerOnScreen", &UIPanels::ComputerOnScreen);
+    r.Field("shopPanel", &UIPanels::shopPanel);
+    r.Field("PausedPanel", &UIPanels::PausedPanel);
+    r.Field("NotCashPanel", &UIPanels::NotCashPanel);
+    r.Field("Blackimage", &UIPanels::Blackimage);
+    r.Field("JoyStick", &UIPanels::JoyStick);
+    r.Field("NotificationImage", &UIPanels::NotificationImage);
+    r.Field("InstructionImage", &UIPanels::InstructionImage);
+    r.Field("BuySuccessfully", &UIPanels::BuySuccessfully);
+}
+
+void GameManager::Reflect(Reflector<GameManager>& r) {
+    r.Field("LoadingScreen", &GameManager::LoadingScreen);
+    r.Field("LoadingCamera", &GameManager::LoadingCamera);
+    r.Field("YourCash", &GameManager::YourCash);
+    r.Field("CurShopPanel", &GameManager::CurShopPanel);
+    r.Field("BuildingUpgrade", &GameManager::BuildingUpgrade);
+    r.Field("UpgradeButton", &GameManager::UpgradeButton);
+    r.Field("ParticalTemplate", &GameManager::ParticalTemplate);
+    r.Field("SaleBuildingBoard", &GameManager::SaleBuildingBoard);
+    r.Field("Door", &GameManager::Door);
+    r.Field("UIPanels", &GameManager::UIPanels);
+    r.Field("InstructionText", &GameManager::InstructionText);
+    r.Field("Notificationtext", &GameManager::Notificationtext);
+    r.Field("WarringText", &GameManager::WarringText);
+    r.Field("WarringImage", &GameManager::WarringImage);
+    r.Field("UIButtons", &GameManager::UIButtons);
+    r.Field("EveryThingWaringText", &GameManager::EveryThingWaringText);
+    r.Field("QuantityText", &GameManager::QuantityText);
+    r.Field("CashText", &GameManager::CashText);
+    r.Field("WalkCanvas", &GameManager::WalkCanvas);
+    r.Field("JoyStick", &GameManager::JoyStick);
+    r.Field("FPSCamera", &GameManager::FPSCamera);
+    r.Field("FPSPlayer", &GameManager::FPSPlayer);
+    r.Field("FPS_firstPosition", &GameManager::FPS_firstPosition);
+    r.Field("slider", &GameManager::slider);
+    r.Field("firstInstall", &GameManager::firstInstall);
+    r.Field("Vehicle", &GameManager::Vehicle);
+    r.Field("VehicleFpsPosition", &GameManager::VehicleFpsPosition);
+    r.Field("VehicleCamera", &GameManager::VehicleCamera);
+    r.Field("VehicleViewCamera", &GameManager::VehicleViewCamera);
+    r.Field("Pps_Camera", &GameManager::Pps_Camera);
+    r.Field("VehicleCanvas", &GameManager::VehicleCanvas);
+    r.Field("StartingPnl", &GameManager::StartingPnl);
+    r.Field("GateObject", &GameManager::GateObject);
+    r.Field("LoadingAdObject", &GameManager::LoadingAdObject);
+    r.Field("adtimer", &GameManager::adtimer);
+
+    r.Op("StartGame", &GameManager::StartGame);
+    r.Op("DoorAnimatorOff", &GameManager::DoorAnimatorOff);
+    r.Op("showpausead", &GameManager::showpausead);
+    r.Op("showad", &GameManager::showad);
+    r.Op("ComputerBtn", &GameManager::ComputerBtn);
+    r.Op("ExitcomputerBtn", &GameManager::ExitcomputerBtn);
+    r.Op("ShopPanelBtn", &GameManager::ShopPanelBtn);
+    r.Op("UpgradeBuildingButton", &GameManager::UpgradeBuildingButton);
+    r.Op("BuyShop", &GameManager::BuyShop);
+    r.Op("PauseBtn", &GameManager::PauseBtn);
+    r.Op("Continue", &GameManager::Continue);
+    r.Op("HomeBtn", &GameManager::HomeBtn);
+    r.Op("ChangeToVhicle", &GameManager::ChangeToVhicle);
+    r.Op("ChangeToFPS", &GameManager::ChangeToFPS);
+    r.Op("StartingAd", &GameManager::StartingAd);
+    r.Op("ShowGamePlayAd", &GameManager::ShowGamePlayAd);
+    r.Op("ShowGamePauseAd", &GameManager::ShowGamePauseAd);
+    r.Op("ResetAds", &GameManager::ResetAds);
+}
+
+// ---- start
+
+void GameManager::Awake() {
+    world().time().timeScale = 1.0f;
+    // A manager of a scene that was left has been destroyed and reads as empty.
+    if (!GM) GM = this;
+    SetShown(LoadingScreen, true);
+    SetShown(LoadingCamera, true);
+    SetShown(FPSPlayer, false);
+    Invoke("StartGame", kLoadingSeconds);
+}
+
+void GameManager::StartGame() {
+    firstInstall = GetKey(world(), keys::FisrtInstall);
+    if (firstInstall != 0) {
+        SetShown(GateObject, false);
+        SetShown(FPSPlayer, true);
+        YourCash = GetKey(world(), keys::Yourcash);
+        CashUpdate(YourCash);
+        GetValueFormPref();
+        if (GetKey(world(), keys::BuildingUpgrade) == 1) {
+            SetShown(BuildingUpgrade, false);
+            SetShown(UpgradeButton, false);
+        }
+        SetShown(StartingPnl, true);
+    } else {
+        // First start: the scene's cash, written over whatever an unfinished game left.
+        CashUpdate(YourCash);
+        if (const Transform* first = FPS_firstPosition.Get()) MovePlayerTo(*first);
+        SetShown(FPSPlayer, true);
+    }
+    SetShown(LoadingScreen, false);
+    SetShown(LoadingCamera, false);
+    // The ads facade shows its banner here once it exists.
+}
+
+void GameManager::GetValueFormPref() {
+    if (GetKey(world(), keys::BuyBuilding) != 1) return;
+    SetShown(SaleBuildingBoard, false);
+    if (Animator* door = Door.Get()) door->SetEnabled(true);
+    Invoke("DoorAnimatorOff", kDoorOpenOnContinue);
+}
+
+void GameManager::DoorAnimatorOff() {
+    if (Animator* door = Door.Get()) door->SetEnabled(false);
+}
+
+// ---- cash and the building
+
+void GameManager::CashUpdate(int Cash) {
+    world().prefs().SetInt(std::string(keys::Yourcash), Cash);
+    const std::string text = std::to_string(Cash);
+    for (const Ref<Text>& label : CashText)
+        if (Text* t = label.Get()) t->text = text;
+}
+
+void GameManager::BuyShop() {
+    SetShown(UIButtons.BuyBuilding, false);
+    world().prefs().SetInt(std::string(keys::BuyBuilding), 1);
+    SetShown(SaleBuildingBoard, false);
+    // The name sign's camera flight (StoreNameHandler.BuidingName) starts here once the sign exists.
+    // Buying is never refused and may leave the cash negative; it stops at the
+    // lowest int rather than wrapping round to a fortune.
+    const int64_t after = static_cast<int64_t>(YourCash) - kBuildingPrice;
+    YourCash = after < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                            : static_cast<int>(after);
+    CashUpdate(YourCash);
+    if (Animator* door = Door.Get()) door->SetEnabled(true);
+    Invoke("DoorAnimatorOff", kDoorOpenOnBuy);
+}
+
+void GameManager::UpgradeBuildingButton() {
+    if (YourCash < kUpgradePrice) {
+        SetShown(UIPanels.NotCashPanel, true);
+        return;
+    }
+    YourCash -= kUpgradePrice;
+    CashUpdate(YourCash);
+    world().prefs().SetInt(std::string(keys::BuildingUpgrade), 1);
+    SetShown(BuildingUpgrade, false);
+    SetShown(UpgradeButton, false);
+}
+
+// ---- the computer
+
+void GameManager::ComputerBtn() {
+    SetShown(UIPanels.ComputerOnScreen, true);
+    // The tutorial is asked for its steps 1 and then 8 here once it exists.
+}
+
+void GameManager::ExitcomputerBtn() {
+    // The tutorial is asked for its step 4 here once it exists; the screen
+    // itself is closed by the button's own binding in the scene.
+}
+
+void GameManager::ShopPanelBtn(int index) {
+    const auto& tabs = UIPanels.shopPanel;
+    const int count = static_cast<int>(tabs.size());
+    if (index < 0 || index >= count) {
+        Log::Warning("GameManager.ShopPanelBtn(" + std::to_string(index) + ") on " + gameObject()->Path() +
+                     ": the computer has " + std::to_string(count) + " tabs (UIPanels.shopPanel); nothing changes");
+        return;
+    }
+    // CurShopPanel is a public field; one out of range (set from the console)
+    // has no tab to hide.
+    if (CurShopPanel >= 0 && CurShopPanel < count) SetShown(tabs[static_cast<size_t>(CurShopPanel)], false);
+    CurShopPanel = index;
+    SetShown(tabs[static_cast<size_t>(index)], true);
+}
+
+// ---- pause and the way home
+
+void GameManager::PauseBtn() {
+    SetShown(UIPanels.PausedPanel, true);
+    ShowGamePauseAd();
+}
+
+void GameManager::Continue() {
+    world().time().timeScale = 1.0f;
+    SetShown(UIPanels.PausedPanel, false);
+}
+
+void GameManager::HomeBtn() { world().LoadScene("Home"); }
+
+// ---- advertisements
+
+float GameManager::AdDelay() {
+    // One hundred frames of the last frame's length: about 1.67 s at 60 frames a second.
+    adtimer = world().time().deltaTime * kAdDelayFrames;
+    Log::Info("Adtimer  : " + FormatFloat(adtimer));
+    SetShown(LoadingAdObject, true);
+    return adtimer;
+}
+
+void GameManager::ShowGamePauseAd() { Invoke("showpausead", AdDelay()); }
+
+void GameManager::ShowGamePlayAd() { Invoke("showad", AdDelay()); }
+
+void GameManager::showpausead() {
+    // The ads facade shows its interstitial here once it exists; it reports
+    // the end through ResetAds. Until then no ad is shown, which ends the wait.
+    ResetAds();
+    // The pause freezes time only while its panel is still up: a Continue
+    // pressed during the ad delay must not leave a frozen game behind no panel.
+    const GameObject* panel = UIPanels.PausedPanel.Get();
+    if (!panel || panel->activeSelf()) world().time().timeScale = 0.0f;
+}
+
+void GameManager::showad() {
+    // The ads facade shows its interstitial here once it exists (see showpausead).
+    ResetAds();
+}
+
+void GameManager::StartingAd() {
+    SetShown(StartingPnl, false);
+    ShowGamePlayAd();
+}
+
+void GameManager::ResetAds() { SetShown(LoadingAdObject, false); }
+
+// ---- walking and driving
+
+void GameManager::MovePlayerTo(const Transform& where) {
+    GameObject* player = FPSPlayer.Get();
+    if (!player) return;
+    player->transform().SetPositionAndRotation(where.position(), where.rotation());
+    // The controller keeps its own yaw and physics body; let it follow.
+    if (auto* walker = player->GetComponent<FirstPersonController>()) walker->TeleportTo(where);
+}
+
+void GameManager::SetMarkerCamera(Camera* camera) {
+    if (auto* markers = world().FindComponent<NavMarkers>()) markers->SetCamera(camera);
+}
+
+void GameManager::ChangeToVhicle() {
+    SetShown(UIButtons.VehicleExitButton, true);
+    SetShown(WalkCanvas, false);
+    SetShown(FPSPlayer, false);
+    SetShown(UIPanels.Blackimage, true);
+    if (VehicleController* car = Vehicle.Get()) {
+        car->SetEnabled(true);
+        car->acceptInput = true;
+        car->engineRunning = true;
+    }
+    SetShown(VehicleCanvas, true);
+    SetShown(VehicleCamera, true);
+    SetShown(UIButtons.VehicleEnterButton, false);
+    SetMarkerCamera(VehicleViewCamera.Get());
+}
+
+void GameManager::ChangeToFPS() {
+    SetShown(UIButtons.VehicleExitButton, false);
+    if (const GameObject* out = VehicleFpsPosition.Get()) MovePlayerTo(out->transform());
+    SetShown(WalkCanvas, true);
+    SetShown(FPSPlayer, true);
+    SetShown(UIPanels.Blackimage, true);
+    if (VehicleController* car = Vehicle.Get()) {
+        car->engineRunning = false;
+        car->acceptInput = false;
+    }
+    SetShown(VehicleCanvas, false);
+    SetShown(VehicleCamera, false);
+    SetMarkerCamera(Pps_Camera.Get());
+}
+
+}  // namespace hm

@@ -1,0 +1,161 @@
+#include "core/main_menu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/saved_keys.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+
+namespace hm {
+
+namespace {
+
+void SetShown(const Ref<GameObject>& object, bool shown) {
+    if (GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+const std::string kShopScene = "GamePlay";
+
+}  // namespace
+
+void ZelvoMenu::Reflect(Reflector<ZelvoMenu>& r) {
+    r.Field("LoadingPanels", &ZelvoMenu::LoadingPanels);
+    r.Field("MainPanel", &ZelvoMenu::MainPanel);
+    r.Field("SettingPanel", &ZelvoMenu::SettingPanel);
+    r.Field("NewGameWarring", &ZelvoMenu::NewGameWarring);
+    r.Field("continueBtn", &ZelvoMenu::continueBtn);
+    r.Field("_RateUs", &ZelvoMenu::_RateUs);
+    r.Field("firstInstall", &ZelvoMenu::firstInstall);
+    r.Field("index", &ZelvoMenu::index);
+    r.Op("ClickBtn", &ZelvoMenu::ClickBtn);
+    r.Op("NewGame", &ZelvoMenu::NewGame);
+}
+
+void ZelvoMenu::Awake() {
+    // A pause in the shop may have left time frozen.
+    world().time().timeScale = 1.0f;
+    firstInstall = world().prefs().GetInt(std::string(keys::FisrtInstall), 0);
+    SetShown(continueBtn, firstInstall == 1);
+}
+
+bool ZelvoMenu::CanLoad(const std::string& scene) const {
+    std::string error;
+    const SceneLibrary* library = world().sceneLibrary();
+    if (library && !library->Locate(scene, error).empty()) return true;
+    Log::Error("ZelvoMenu on " + gameObject()->Path() + ": the scene \"" + scene + "\" cannot be found" +
+               (error.empty() ? "" : " (" + error + ")") + "; the saved game is left as it is");
+    return false;
+}
+
+void ZelvoMenu::ClickBtn(int button) {
+    switch (button) {
+        case 0:
+            if (!CanLoad(kShopScene)) return;
+            SetShown(LoadingPanels, true);
+            world().LoadScene(kShopScene);
+            return;
+        case 1:
+            firstInstall = world().prefs().GetInt(std::string(keys::FisrtInstall), 0);
+            if (firstInstall != 0) {
+                SetShown(NewGameWarring, true);
+                return;
+            }
+            NewGame();
+            return;
+        case 2:
+            SetShown(SettingPanel, true);
+            return;
+        case 3:
+            if (_RateUs.empty()) {
+                Log::Warning("ZelvoMenu on " + gameObject()->Path() + ": no rate-us address (_RateUs) is set");
+                return;
+            }
+            world().OpenUrl(_RateUs);
+            return;
+        case 4:
+            world().Quit();
+            return;
+        default:
+            return;
+    }
+}
+
+void ZelvoMenu::NewGame() {
+    SetShown(NewGameWarring, false);
+    // Wipe only when the shop can start: a missing scene must not cost the saved game.
+    if (!CanLoad(kShopScene)) return;
+    SetShown(LoadingPanels, true);
+    world().prefs().DeleteAll();
+    world().prefs().SetInt(std::string(keys::Cash), kNewGameCash);
+    world().LoadScene(kShopScene);
+}
+
+// ---- settings
+
+void GameSettings::Reflect(Reflector<GameSettings>& r) {
+    r.Field("MasterVolume", &GameSettings::MasterVolume);
+    r.Field("VolumeStep", &GameSettings::VolumeStep);
+    r.Field("LookSensitivity", &GameSettings::LookSensitivity);
+    r.Field("SensitivityStep", &GameSettings::SensitivityStep);
+    r.Field("MinSensitivity", &GameSettings::MinSensitivity);
+    r.Field("MaxSensitivity", &GameSettings::MaxSensitivity);
+    r.Field("VolumeText", &GameSettings::VolumeText);
+    r.Field("SensitivityText", &GameSettings::SensitivityText);
+    r.Field("Player", &GameSettings::Player);
+    r.Op("VolumeBtn", &GameSettings::VolumeBtn);
+    r.Op("SensitivityBtn", &GameSettings::SensitivityBtn);
+}
+
+namespace {
+// A saved value that is not a number (an edited store) falls back to the default.
+float Sane(float value, float fallback, float lo, float hi) {
+    if (!std::isfinite(value)) value = fallback;
+    return std::clamp(value, lo, std::max(lo, hi));
+}
+}  // namespace
+
+void GameSettings::Awake() {
+    const Prefs& prefs = world().prefs();
+    MasterVolume = Sane(prefs.GetFloat(std::string(keys::SettingsMasterVolume), MasterVolume), MasterVolume, 0.0f, 1.0f);
+    LookSensitivity = Sane(prefs.GetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity),
+                           LookSensitivity, MinSensitivity, MaxSensitivity);
+    Show();
+    Apply();
+}
+
+void GameSettings::VolumeBtn(int direction) {
+    if (direction == 0) return;
+    MasterVolume = Sane(MasterVolume + (direction > 0 ? VolumeStep : -VolumeStep), MasterVolume, 0.0f, 1.0f);
+    // Whole percent, so repeated steps do not drift.
+    MasterVolume = std::round(MasterVolume * 100.0f) / 100.0f;
+    world().prefs().SetFloat(std::string(keys::SettingsMasterVolume), MasterVolume);
+    Show();
+}
+
+void GameSettings::SensitivityBtn(int direction) {
+    if (direction == 0) return;
+    LookSensitivity = Sane(LookSensitivity + (direction > 0 ? SensitivityStep : -SensitivityStep), LookSensitivity,
+                           MinSensitivity, MaxSensitivity);
+    LookSensitivity = std::round(LookSensitivity * 100.0f) / 100.0f;
+    world().prefs().SetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity);
+    Show();
+    Apply();
+}
+
+void GameSettings::Show() {
+    if (Text* t = VolumeText.Get()) t->text = std::to_string(static_cast<int>(std::lround(MasterVolume * 100.0f))) + "%";
+    if (Text* t = SensitivityText.Get()) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(LookSensitivity));
+        t->text = buf;
+    }
+}
+
+void GameSettings::Apply() {
+    if (FirstPersonController* walker = Player.Get()) walker->SetSensitivity(LookSensitivity, LookSensitivity);
+}
+
+}  // namespace hm

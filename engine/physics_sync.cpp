@@ -91,9 +91,10 @@ void PhysicsSync::AfterPhysicsStep(World&, float) {
     for (size_t i = 0; i < characters_.size(); ++i)
         if (FirstPersonController* f = characters_[i].Get()) f->SyncFromCharacter();
 
-    // Copy: a handler may create or destroy colliders.
-    const std::vector<TriggerEvent> events = physics_.TriggerEvents();
-    for (const TriggerEvent& ev : events) {
+    // A copy, as a handler may create or destroy colliders; kept between steps
+    // so that a step with the same overlaps allocates nothing.
+    events_.assign(physics_.TriggerEvents().begin(), physics_.TriggerEvents().end());
+    for (const TriggerEvent& ev : events_) {
         const auto pair = std::make_pair(ev.trigger, ev.other);
         if (ev.kind == TriggerEvent::Kind::Enter) {
             overlaps_.push_back(pair);

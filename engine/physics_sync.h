@@ -46,6 +46,7 @@ private:
     // Trigger overlaps reported so far (trigger, other): a collider destroyed
     // inside a volume gets its leaving reported while it still exists.
     std::vector<std::pair<BodyId, BodyId>> overlaps_;
+    std::vector<TriggerEvent> events_;
     void Deliver(TriggerEvent::Kind kind, Collider* trigger, Collider* other);
     std::vector<Ref<FirstPersonController>> characters_;
     uint64_t steps_ = 0;

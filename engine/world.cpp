@@ -151,6 +151,12 @@ GameObject* World::Instantiate(GameObject* original, const Vec3& position, const
         Log::Warning("Instantiate: the template is empty");
         return nullptr;
     }
+    if (parent && !parent->gameObject()->live_) {
+        // Templates are not part of the scene; a copy hung under one would outlive it.
+        Log::Warning("Instantiate: " + parent->gameObject()->Path() + " is a template, not a scene object; the copy of " +
+                     original->name() + " goes to the scene root");
+        parent = nullptr;
+    }
     // First the objects and their components, then the fields, so that
     // references anywhere in the tree can be pointed at the copies.
     std::map<const Object*, Object*> remap;
@@ -209,7 +215,7 @@ GameObject* World::Instantiate(GameObject* original, const Vec3& position, const
     root->transform_->SetPosition(position);
     root->transform_->SetRotation(rotation);
     for (auto& [src, dst] : pairs) dst->OnCopied();
-    if (!parent || parent->gameObject()->live_) Adopt(root, parent == nullptr);
+    Adopt(root, parent == nullptr);
     return root;
 }
 

@@ -335,6 +335,13 @@ std::vector<Component*> World::ComponentsInOrder() const {
 }
 
 void World::OpenUrl(const std::string& url) {
+    // Only web pages: an address from a scene file must not start other
+    // programs through file: or custom schemes.
+    const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    if (!web || url.find_first_of(" \t\r\n\"'`") != std::string::npos) {
+        Log::Warning("not opening \"" + url + "\": only http:// and https:// addresses without spaces or quotes are opened");
+        return;
+    }
     if (services_.openUrl) services_.openUrl(url);
     else Log::Info("open address: " + url);
 }

@@ -294,3 +294,24 @@ TEST_F(WorldTest, TransformsComposeThroughParents) {
 
 }  // namespace
 }  // namespace hm::test
+
+namespace hm::test {
+namespace {
+
+TEST(WorldServices, OnlyWebAddressesAreOpened) {
+    Log::SetEcho(false);
+    Log::Clear();
+    std::vector<std::string> opened;
+    World world(Services{nullptr, nullptr, nullptr, [&opened](const std::string& u) { opened.push_back(u); }});
+    for (const char* url : {"https://example.org/rate", "http://example.org", "file:///etc/passwd",
+                            "javascript:alert(1)", "https://x.org/a b", "steam://run/1"})
+        world.OpenUrl(url);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/rate", "http://example.org"}));
+    EXPECT_EQ(Log::CountContaining("not opening"), 4);
+    World headless;
+    headless.OpenUrl("https://example.org/rate");
+    EXPECT_EQ(Log::CountContaining("open address: https://example.org/rate"), 1) << "headless, the address is logged";
+}
+
+}  // namespace
+}  // namespace hm::test

@@ -33,5 +33,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hemline: %s\n", error.c_str());
         return 2;
     }
-    return options.headless ? runtime.RunHeadless() : hm::RunWindowed(runtime, options);
+    if (options.headless) {
+        hm::RegisterHeadlessScreenshotCommand(runtime.console());
+        return runtime.RunHeadless();
+    }
+    return hm::RunWindowed(runtime, options);
 }

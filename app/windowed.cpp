@@ -1,12 +1,89 @@
 #include "app/windowed.h"
 
 #include <cstdio>
+#include <string>
+
+#include "app/runtime.h"
+#include "platform/window/window_runtime.h"
 
 namespace hm {
 
-int RunWindowed(Runtime&, const Options&) {
-    std::fprintf(stderr, "hemline: the windowed runtime is not built yet; run with --headless\n");
-    return 2;
+namespace {
+
+constexpr const char* kScreenshotUsage = "screenshot FILE";
+constexpr const char* kScreenshotHelp = "writes a PNG of the window (windowed runs only)";
+
+void AddRenderExpression(Console& console, const WindowRuntime& window) {
+    console.AddExpression(
+        "render", "render:fps | render:frame_ms | render:drawcalls | render:scene_drawcalls | render:instances: the last drawn frame",
+        [&window](const std::string& arg, std::string& value, std::string& error) {
+            const FrameStats& s = window.stats();
+            if (arg == "fps") value = std::to_string(s.fps);
+            else if (arg == "frame_ms") value = std::to_string(s.frameMs);
+            else if (arg == "drawcalls") value = std::to_string(s.drawCalls);
+            else if (arg == "scene_drawcalls") value = std::to_string(s.sceneDrawCalls);
+            else if (arg == "instances") value = std::to_string(s.instances);
+            else {
+                error = "render:" + arg + " is unknown; use fps, frame_ms, drawcalls, scene_drawcalls or instances";
+                return false;
+            }
+            return true;
+        });
+}
+
+}  // namespace
+
+// Headless there is nothing to capture: the command says how to get a window.
+void RegisterHeadlessScreenshotCommand(Console& console) {
+    console.AddCommand("screenshot", kScreenshotUsage, kScreenshotHelp, [](const Console::Args&, std::string& error) {
+        error = "screenshot needs a window; this run is --headless (run without --headless, e.g. under xvfb-run)";
+        return false;
+    });
+}
+
+int RunWindowed(Runtime& runtime, const Options& options) {
+    WindowRuntime window;
+    WindowConfig config;
+    config.width = options.windowWidth;
+    config.height = options.windowHeight;
+    config.fullscreen = options.fullscreen;
+    config.showStats = options.showFps;
+    std::string error;
+    switch (window.Open(config, runtime.world(), runtime.console(), runtime.ads(), error)) {
+    case WindowOpen::Ok: break;
+    case WindowOpen::NoDisplay:
+        std::fprintf(stderr, "hemline: %s; run with --headless to play without a window\n", error.c_str());
+        return 2;
+    case WindowOpen::Failed:
+        std::fprintf(stderr, "hemline: the window cannot draw: %s; run with --headless to play without a window\n",
+                     error.c_str());
+        return 2;
+    }
+
+    Console& console = runtime.console();
+    console.AddCommand("screenshot", kScreenshotUsage, kScreenshotHelp,
+                       [&window](const Console::Args& a, std::string& error) {
+                           if (a.size() != 2) {
+                               error = std::string("usage: ") + kScreenshotUsage;
+                               return false;
+                           }
+                           return window.Screenshot(a[1], error);
+                       });
+    AddRenderExpression(console, window);
+
+    const auto step = [&runtime](float seconds) { runtime.Frame(seconds); };
+    if (!options.script.empty()) {
+        // Each console frame is one drawn and presented frame of the window
+        // that moves the game by 1/60 s, as headless: `wait 5` is 5 s of game
+        // time however fast the machine draws, so a script checks the same in both.
+        const auto scripted = [&runtime](float) { runtime.Frame(Runtime::kHeadlessFrame); };
+        runtime.SetFrameDriver([&window, scripted] { window.Frame(scripted, true); });
+        return RunScript(console, options.script,
+                         [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    }
+    while (window.Frame(step, false)) {
+    }
+    return 0;
 }
 
 }  // namespace hm

@@ -9,4 +9,8 @@ class Runtime;
 // Runs until the window closes or the game quits; the exit status.
 int RunWindowed(Runtime& runtime, const Options& options);
 
+class Console;
+// Headless, `screenshot` is a clear error that names --headless.
+void RegisterHeadlessScreenshotCommand(Console& console);
+
 }  // namespace hm

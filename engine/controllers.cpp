@@ -130,7 +130,8 @@ void FirstPersonController::Update() {
         a->drag = Vec2(0.0f);
     }
     if (look.x == 0.0f && look.y == 0.0f) return;
-    yaw_ += look.x * lookSensitivityX;
+    // Yaw grows towards +x, which is the player's left: a drag to the right turns right.
+    yaw_ -= look.x * lookSensitivityX;
     pitch_ = glm::clamp(pitch_ + look.y * lookSensitivityY, minPitch, maxPitch);
     transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
     if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(-pitch_, kRight);

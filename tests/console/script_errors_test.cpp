@@ -91,7 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"bad_op", "expect timescale ~ 1\n", "unknown comparison \"~\"", 1},
         ScriptCase{"open_quote", "load \"ConsoleFixture\n", "a quote is not closed", 1},
         ScriptCase{"frames_count", "frames many\n", "\"many\" is not a count of frames", 1},
-        ScriptCase{"usage", "frames\n", "usage: frames N", 1}));
+        ScriptCase{"usage", "frames\n", "usage: frames N", 1},
+        ScriptCase{"headless_screenshot", "screenshot shot.png\n", "--headless", 1},
+        ScriptCase{"no_player", "load ConsoleFixture\ngoto /Mover\n", "the scene has no first-person player", 2},
+        ScriptCase{"no_ad", "ad close\n", "no full-screen ad is on screen", 1},
+        ScriptCase{"teleport_value", "load ConsoleFixture\nteleport /Mover 1 two 3\n", "\"two\" is not a number", 2}));
 
 TEST(Script, FailedExpectationsAreAllReportedThenTheRunFails) {
     const std::string path = Script("two_expects", "expect timescale == 2\nexpect timescale > 4\nexpect timescale == 1\n");

@@ -1,0 +1,36 @@
+#pragma once
+// Draws the World's 3D scene with OpenGL 3.3 core: the procedural meshes
+// instanced per (mesh, material texture), one directional light with a
+// shadow map, ambient and a little contact darkening, fog, procedural poses
+// and the outline highlight. Needs a current GL context; no GL types here.
+#include <memory>
+#include <string>
+
+namespace hm {
+
+class World;
+
+struct RenderStats {
+    int drawCalls = 0;  // every draw the scene made this frame (shadow, main, outline)
+    int instances = 0;  // mesh renderers drawn
+    int batches = 0;    // distinct (mesh, texture) groups
+};
+
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    // Compiles the shaders, uploads the meshes and textures. False with why.
+    bool Init(std::string& error);
+    // The active camera's view into a framebuffer of width x height pixels.
+    // With no camera the frame is cleared to dark grey.
+    void Draw(const World& world, int width, int height);
+    const RenderStats& stats() const { return stats_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    RenderStats stats_;
+};
+
+}  // namespace hm

@@ -1,0 +1,437 @@
+#include "platform/window/widget_presenter.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/ads_service.h"
+#include "engine/console.h"
+#include "engine/controllers.h"
+#include "engine/object.h"
+#include "engine/widgets.h"
+#include "engine/world.h"
+
+namespace hm {
+namespace {
+
+// One palette for everything the presenter draws itself.
+namespace palette {
+const ImU32 kText = IM_COL32(245, 246, 250, 255);
+const ImU32 kDarkText = IM_COL32(24, 28, 36, 255);
+const ImU32 kFieldBg = IM_COL32(250, 250, 252, 235);
+const ImU32 kFieldBorder = IM_COL32(60, 70, 90, 255);
+const ImU32 kFocus = IM_COL32(255, 200, 40, 255);
+const ImU32 kAdBg = IM_COL32(18, 22, 34, 255);
+const ImU32 kAdBanner = IM_COL32(34, 40, 58, 245);
+const ImU32 kAdAccent = IM_COL32(255, 196, 0, 255);
+const ImU32 kJoystickBase = IM_COL32(255, 255, 255, 60);
+const ImU32 kJoystickKnob = IM_COL32(255, 255, 255, 170);
+const ImU32 kCrosshair = IM_COL32(255, 255, 255, 200);
+}  // namespace palette
+
+constexpr float kMinTouchTarget = 44.0f;  // points: the smallest box a thumb can hit
+constexpr size_t kConsoleLines = 300;
+constexpr float kPi = 3.14159265f;
+
+ImU32 Col(const Vec4& c, float alphaScale = 1.0f) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a * alphaScale, 0.0f, 1.0f)));
+}
+ImVec2 V(const Vec2& v) { return ImVec2(v.x, v.y); }
+uint64_t Key(const Object* o) { return (static_cast<uint64_t>(o->Slot()) << 32) | o->Generation(); }
+
+Vec4 Shade(const Vec4& c, float k) { return Vec4(glm::clamp(Vec3(c) * k, 0.0f, 1.0f), c.a); }
+
+}  // namespace
+
+void WidgetPresenter::ConsolePrint(const std::string& line) {
+    size_t start = 0;
+    while (start <= line.size()) {
+        const size_t end = line.find('\n', start);
+        consoleLines_.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    while (consoleLines_.size() > kConsoleLines) consoleLines_.pop_front();
+    scrollConsole_ = true;
+}
+
+const WidgetPresenter::Hit* WidgetPresenter::TopAt(Vec2 p) const {
+    for (auto it = hits_.rbegin(); it != hits_.rend(); ++it)
+        if (it->box.Contains(p)) return &*it;
+    return nullptr;
+}
+
+bool WidgetPresenter::OverWidget(Vec2 p) const {
+    const Hit* h = TopAt(p);
+    return h && h->kind != Kind::LookArea;
+}
+
+bool WidgetPresenter::OverLookArea(Vec2 p) const {
+    const Hit* h = TopAt(p);
+    return h && h->kind == Kind::LookArea;
+}
+
+bool WidgetPresenter::Interact(World&, AdsService* ads, const PointerState& pointer) {
+    bool onWidget = false;
+    if (pointer.pressed) {
+        if (const Hit* h = TopAt(pointer.position)) {
+            holding_ = true;
+            heldKind_ = h->kind;
+            held_ = h->widget;
+            heldCentre_ = h->centre;
+            heldRadius_ = std::max(h->radius, 1.0f);
+            onWidget = h->kind != Kind::LookArea || pointer.touch;
+            if (h->kind == Kind::Drive)
+                if (auto* d = dynamic_cast<DriveControl*>(held_.Get())) d->held = true;
+        }
+    }
+    if (!holding_) return onWidget;
+    Component* c = held_.Get();
+    if (!c && heldKind_ != Kind::AdClose && heldKind_ != Kind::Blocker) {
+        holding_ = false;  // the widget went away under the pointer
+        return onWidget;
+    }
+    if (pointer.down || pointer.pressed) {
+        if (heldKind_ == Kind::Joystick) {
+            if (auto* j = dynamic_cast<Joystick*>(c)) {
+                Vec2 v = (pointer.position - heldCentre_) / heldRadius_;
+                v.y = -v.y;  // screen y grows down, the joystick's up is forward
+                if (glm::length(v) > 1.0f) v = glm::normalize(v);
+                j->value = v;
+            }
+        } else if (heldKind_ == Kind::LookArea) {
+            if (auto* a = dynamic_cast<LookArea*>(c)) a->drag += Vec2(pointer.delta.x, -pointer.delta.y);
+        } else if (heldKind_ == Kind::Drive) {
+            if (auto* d = dynamic_cast<DriveControl*>(c)) d->held = true;
+        }
+    }
+    if (pointer.released || !pointer.down) {
+        const Hit* over = TopAt(pointer.position);
+        const bool same = over && over->kind == heldKind_ && over->widget.Get() == c;
+        switch (heldKind_) {
+        case Kind::Button:
+            if (same)
+                if (auto* b = dynamic_cast<Button*>(c)) b->Press();
+            break;
+        case Kind::AdClose:
+            if (same && ads) ads->Close();
+            break;
+        case Kind::Joystick:
+            if (auto* j = dynamic_cast<Joystick*>(c)) j->value = Vec2(0.0f);
+            break;
+        case Kind::Drive:
+            if (auto* d = dynamic_cast<DriveControl*>(c)) d->held = false;
+            break;
+        default:
+            break;
+        }
+        holding_ = false;
+        held_ = nullptr;
+    }
+    return onWidget;
+}
+
+void WidgetPresenter::DrawText(const std::string& text, const ScreenBox& box, float px, const Vec4& color,
+                               const std::string& align) {
+    if (text.empty() || px < 1.0f) return;
+    ImFont* font = ImGui::GetFont();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float width = std::max(box.max.x - box.min.x, px);
+    const float scale = px / font->FontSize;
+    struct Line {
+        const char *begin, *end;
+        float width;
+    };
+    Line lines[48];
+    int n = 0;
+    const char* s = text.c_str();
+    const char* end = s + text.size();
+    while (s < end && n < 48) {
+        const char* stop = font->CalcWordWrapPositionA(scale, s, end, width);
+        if (stop == s) stop = s + 1;  // one glyph wider than the box: still make progress
+        const char* lineEnd = stop;
+        for (const char* k = s; k < stop; ++k)
+            if (*k == '\n') {
+                lineEnd = k;
+                stop = k;
+                break;
+            }
+        const float w = font->CalcTextSizeA(px, FLT_MAX, 0.0f, s, lineEnd).x;
+        lines[n++] = {s, lineEnd, w};
+        s = stop;
+        while (s < end && (*s == ' ' || *s == '\n')) {
+            const bool newline = *s == '\n';
+            ++s;
+            if (newline) break;
+        }
+    }
+    const float total = static_cast<float>(n) * px;
+    float y = (box.min.y + box.max.y) * 0.5f - total * 0.5f;
+    const ImU32 col = Col(color);
+    for (int i = 0; i < n; ++i) {
+        float x = box.min.x;
+        if (align == "center") x = (box.min.x + box.max.x - lines[i].width) * 0.5f;
+        else if (align == "right") x = box.max.x - lines[i].width;
+        dl->AddText(font, px, ImVec2(std::round(x), std::round(y)), col, lines[i].begin, lines[i].end);
+        y += px;
+    }
+}
+
+void WidgetPresenter::Walk(World& world, GameObject* o, const LayoutBox& parent, float scale, float height,
+                           bool interactive) {
+    if (!o->activeInHierarchy()) return;
+    const LayoutBox box = LayoutChild(parent, o->GetComponent<Rect>());
+    const ScreenBox sb = ToScreen(box, scale, height);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const Vec2 centre = (sb.min + sb.max) * 0.5f;
+    const Vec2 size = sb.max - sb.min;
+    for (const auto& comp : o->components()) {
+        Component* c = comp.get();
+        if (!c->Enabled()) continue;
+        if (auto* p = dynamic_cast<Panel*>(c)) {
+            if (p->color.a > 0.0f) {
+                dl->AddRectFilled(V(sb.min), V(sb.max), Col(p->color), std::max(0.0f, p->cornerRadius) * scale);
+                nextHits_.push_back({Kind::Blocker, nullptr, sb, centre, 0});
+            }
+        } else if (auto* img = dynamic_cast<Image*>(c)) {
+            const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+            if (img->color.a <= 0.0f || fill <= 0.0f) continue;
+            if (img->fillMethod == "radial") {
+                const float r = std::min(size.x, size.y) * 0.5f;
+                const float a0 = -kPi * 0.5f;  // from the top, clockwise on screen
+                // Pieces of at most a quarter turn, each a convex wedge.
+                const int pieces = std::max(1, static_cast<int>(std::ceil(fill * 4.0f)));
+                for (int i = 0; i < pieces; ++i) {
+                    const float t0 = a0 + 2.0f * kPi * fill * static_cast<float>(i) / static_cast<float>(pieces);
+                    const float t1 = a0 + 2.0f * kPi * fill * static_cast<float>(i + 1) / static_cast<float>(pieces);
+                    dl->PathLineTo(V(centre));
+                    dl->PathArcTo(V(centre), r, t0, t1, 12);
+                    dl->PathFillConvex(Col(img->color));
+                }
+            } else {
+                const Vec2 max(sb.min.x + size.x * fill, sb.max.y);
+                dl->AddRectFilled(V(sb.min), V(max), Col(img->color), 6.0f * scale);
+            }
+            nextHits_.push_back({Kind::Blocker, nullptr, sb, centre, 0});
+        } else if (auto* b = dynamic_cast<Button*>(c)) {
+            const bool pressable = b->Pressable();
+            const bool isHeld = holding_ && heldKind_ == Kind::Button && held_.Get() == b;
+            const ImVec2 mouse = ImGui::GetIO().MousePos;
+            const bool hovered = interactive && pressable && sb.Contains(Vec2(mouse.x, mouse.y));
+            Vec4 col = b->color;
+            if (!pressable) col = Vec4(Vec3(glm::dot(Vec3(col), Vec3(0.3f, 0.59f, 0.11f))), col.a * 0.55f);
+            else if (isHeld) col = Shade(col, 0.8f);
+            else if (hovered) col = Shade(col, 1.12f);
+            const float rounding = std::min(size.y * 0.5f, 18.0f * scale);
+            dl->AddRectFilled(V(sb.min), V(sb.max), Col(col), rounding);
+            if (!b->label.empty()) {
+                const float lum = glm::dot(Vec3(b->color), Vec3(0.3f, 0.59f, 0.11f));
+                const Vec4 text = lum > 0.65f ? Vec4(0.09f, 0.11f, 0.14f, 1.0f) : Vec4(0.96f, 0.97f, 0.98f, 1.0f);
+                DrawText(b->label, sb, std::min(36.0f * scale, size.y * 0.55f), pressable ? text : Vec4(Vec3(text), 0.7f),
+                         "center");
+            }
+            // Small buttons still get a thumb-sized target.
+            ScreenBox hit = sb;
+            const Vec2 grow = glm::max(Vec2(kMinTouchTarget) - size, Vec2(0.0f)) * 0.5f;
+            hit.min -= grow;
+            hit.max += grow;
+            nextHits_.push_back({pressable ? Kind::Button : Kind::Blocker, b, hit, centre, 0});
+            if (pressable) {
+                for (GameObject* a = o; a; a = a->parent())
+                    if (auto* panel = a->GetComponent<Panel>(); panel && panel->IsActiveAndEnabled()) {
+                        buttonPanels_.push_back(Key(panel));
+                        break;
+                    }
+            }
+        } else if (auto* f = dynamic_cast<InputField*>(c)) {
+            const float px = std::max(8.0f, f->fontSize * scale);
+            ImGui::SetCursorScreenPos(V(sb.min));
+            ImGui::PushID(static_cast<int>(f->Slot()));
+            ImGui::SetWindowFontScale(px / fontBase_);
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f * scale, std::max(0.0f, (size.y - px) * 0.5f)));
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, std::min(size.y * 0.3f, 12.0f * scale));
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
+            ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::kFieldBg);
+            ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, palette::kFieldBg);
+            ImGui::PushStyleColor(ImGuiCol_FrameBgActive, palette::kFieldBg);
+            ImGui::PushStyleColor(ImGuiCol_Border, palette::kFieldBorder);
+            ImGui::PushStyleColor(ImGuiCol_Text, palette::kDarkText);
+            ImGui::PushItemWidth(size.x);
+            ImGui::BeginDisabled(!f->interactable);
+            std::string edited = f->text;
+            if (ImGui::InputTextWithHint("##field", f->placeholder.c_str(), &edited) && interactive) f->SetText(edited);
+            if (ImGui::IsItemActive()) dl->AddRect(V(sb.min), V(sb.max), palette::kFocus, std::min(size.y * 0.3f, 12.0f * scale), 0, 3.0f);
+            ImGui::EndDisabled();
+            ImGui::PopItemWidth();
+            ImGui::PopStyleColor(5);
+            ImGui::PopStyleVar(3);
+            ImGui::SetWindowFontScale(1.0f);
+            ImGui::PopID();
+            nextHits_.push_back({Kind::Input, f, sb, centre, 0});
+        } else if (auto* t = dynamic_cast<Text*>(c)) {
+            DrawText(t->text, sb, t->fontSize * scale, t->color, t->align);
+        } else if (auto* j = dynamic_cast<Joystick*>(c)) {
+            const float r = std::max(8.0f, j->radius * scale);
+            dl->AddCircleFilled(V(centre), r, palette::kJoystickBase, 40);
+            const Vec2 knob = centre + Vec2(j->value.x, -j->value.y) * r;
+            dl->AddCircleFilled(V(knob), r * 0.42f, palette::kJoystickKnob, 32);
+            ScreenBox hit{centre - Vec2(r * 1.3f), centre + Vec2(r * 1.3f)};
+            nextHits_.push_back({Kind::Joystick, j, hit, centre, r});
+        } else if (auto* l = dynamic_cast<LookArea*>(c)) {
+            nextHits_.push_back({Kind::LookArea, l, sb, centre, 0});
+        } else if (auto* d = dynamic_cast<DriveControl*>(c)) {
+            if (d->held) dl->AddRect(V(sb.min), V(sb.max), palette::kFocus, 12.0f * scale, 0, 3.0f);
+            nextHits_.push_back({Kind::Drive, d, sb, centre, 0});
+        }
+    }
+    for (GameObject* child : o->children())
+        if (!child->GetComponent<Canvas>()) Walk(world, child, box, scale, height, interactive);
+}
+
+void WidgetPresenter::DrawAds(AdsService* ads, Vec2 window) {
+    fullScreenAd_ = false;
+    if (!ads) return;
+    const AdsScreen screen = ads->Screen();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float dp = std::max(1.0f, window.y / 640.0f);  // density-independent pixels to points
+    if (screen.bannerShown && !screen.fullScreenShown) {
+        const Vec2 size(screen.bannerSize.width * dp, screen.bannerSize.height * dp);
+        Vec2 at((window.x - size.x) * 0.5f, 0.0f);
+        switch (screen.bannerPosition) {
+        case BannerPosition::Top: break;
+        case BannerPosition::Bottom: at.y = window.y - size.y; break;
+        case BannerPosition::TopLeft: at.x = 0; break;
+        case BannerPosition::TopRight: at.x = window.x - size.x; break;
+        case BannerPosition::BottomLeft: at = Vec2(0, window.y - size.y); break;
+        case BannerPosition::BottomRight: at = window - size; break;
+        case BannerPosition::Center: at = (window - size) * 0.5f; break;
+        }
+        dl->AddRectFilled(V(at), V(at + size), palette::kAdBanner, 4.0f * dp);
+        dl->AddRect(V(at), V(at + size), palette::kAdAccent, 4.0f * dp, 0, 2.0f);
+        DrawText("Test ad", ScreenBox{at, at + size}, 18.0f * dp, Vec4(1.0f), "center");
+        nextHits_.push_back({Kind::Blocker, nullptr, ScreenBox{at, at + size}, at, 0});
+    }
+    if (!screen.fullScreenShown) return;
+    fullScreenAd_ = true;
+    dl->AddRectFilled(ImVec2(0, 0), V(window), palette::kAdBg);
+    const ScreenBox all{Vec2(0.0f), window};
+    nextHits_.push_back({Kind::Blocker, nullptr, all, window * 0.5f, 0});
+    const bool rewarded = screen.fullScreenFormat == AdFormat::Rewarded;
+    DrawText(rewarded ? "Rewarded test ad" : "Test ad", ScreenBox{Vec2(0, 0), Vec2(window.x, window.y * 0.8f)},
+             48.0f * dp, Vec4(1.0f), "center");
+    if (rewarded) {
+        char line[64];
+        if (screen.rewardEarned) std::snprintf(line, sizeof line, "Reward earned");
+        else std::snprintf(line, sizeof line, "Reward in %d s", static_cast<int>(std::ceil(screen.rewardCountdown)));
+        DrawText(line, ScreenBox{Vec2(0, window.y * 0.45f), Vec2(window.x, window.y * 0.75f)}, 30.0f * dp,
+                 Vec4(1.0f, 0.77f, 0.0f, 1.0f), "center");
+    }
+    if (screen.closeButtonShown) {
+        const float r = 28.0f * dp;
+        const Vec2 c(window.x - r * 1.6f, r * 1.6f);
+        dl->AddCircleFilled(V(c), r, IM_COL32(255, 255, 255, 230), 32);
+        const float k = r * 0.4f;
+        dl->AddLine(ImVec2(c.x - k, c.y - k), ImVec2(c.x + k, c.y + k), palette::kDarkText, 4.0f);
+        dl->AddLine(ImVec2(c.x - k, c.y + k), ImVec2(c.x + k, c.y - k), palette::kDarkText, 4.0f);
+        nextHits_.push_back({Kind::AdClose, nullptr, ScreenBox{c - Vec2(r * 1.3f), c + Vec2(r * 1.3f)}, c, r});
+    }
+}
+
+void WidgetPresenter::Draw(World& world, AdsService* ads, Vec2 window, bool interactive) {
+    nextHits_.clear();
+    buttonPanels_.clear();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(V(window));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("##widgets", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar(2);
+
+    // Canvases in scene order, then stably by sortOrder.
+    struct Entry {
+        Canvas* canvas;
+        int order;
+    };
+    static thread_local std::vector<Entry> canvases;
+    canvases.clear();
+    struct Finder {
+        static void Find(GameObject* o, std::vector<Entry>& out) {
+            if (!o->activeInHierarchy()) return;
+            if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled()) {
+                out.push_back({c, c->sortOrder});
+                return;
+            }
+            for (GameObject* child : o->children()) Find(child, out);
+        }
+    };
+    for (GameObject* root : world.Roots()) Finder::Find(root, canvases);
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    for (const Entry& e : canvases) {
+        const float scale = CanvasScale(e.canvas->referenceResolution, window);
+        const LayoutBox box = CanvasBox(e.canvas->referenceResolution, window);
+        // The canvas object itself may carry a backdrop.
+        GameObject* o = e.canvas->gameObject();
+        for (GameObject* child : o->children())
+            if (!child->GetComponent<Canvas>()) Walk(world, child, box, scale, window.y, interactive);
+    }
+    DrawAds(ads, window);
+    ImGui::End();
+    hits_.swap(nextHits_);
+
+    std::sort(buttonPanels_.begin(), buttonPanels_.end());
+    buttonPanels_.erase(std::unique(buttonPanels_.begin(), buttonPanels_.end()), buttonPanels_.end());
+    newButtonPanel_ = false;
+    for (uint64_t k : buttonPanels_)
+        if (!std::binary_search(lastButtonPanels_.begin(), lastButtonPanels_.end(), k)) newButtonPanel_ = true;
+    if (interactive) lastButtonPanels_.swap(buttonPanels_);
+}
+
+void WidgetPresenter::DrawConsole(Console& console) {
+    if (!consoleOpen_) return;
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.05f, io.DisplaySize.y * 0.05f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.6f, io.DisplaySize.y * 0.45f), ImGuiCond_FirstUseEver);
+    if (!ImGui::Begin("Console", &consoleOpen_)) {
+        ImGui::End();
+        return;
+    }
+    const float inputHeight = ImGui::GetFrameHeightWithSpacing();
+    ImGui::BeginChild("##lines", ImVec2(0, -inputHeight), false, ImGuiWindowFlags_HorizontalScrollbar);
+    for (const auto& line : consoleLines_) ImGui::TextUnformatted(line.c_str());
+    if (scrollConsole_) ImGui::SetScrollHereY(1.0f);
+    scrollConsole_ = false;
+    ImGui::EndChild();
+    ImGui::PushItemWidth(-1);
+    if (focusConsoleInput_) {
+        ImGui::SetKeyboardFocusHere();
+        focusConsoleInput_ = false;
+    }
+    if (ImGui::InputText("##command", &consoleInput_, ImGuiInputTextFlags_EnterReturnsTrue)) {
+        const std::string line = consoleInput_;
+        consoleInput_.clear();
+        ConsolePrint("> " + line);
+        std::string error;
+        if (!console.Execute(line, error)) ConsolePrint("error: " + error);
+        focusConsoleInput_ = true;
+    }
+    ImGui::PopItemWidth();
+    ImGui::End();
+}
+
+void WidgetPresenter::DrawStats(float fps, float frameMs, int drawCalls, int sceneDraws) {
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    char line[96];
+    std::snprintf(line, sizeof line, "%.1f ms  %.0f fps  %d draws (%d scene)", frameMs, fps, drawCalls, sceneDraws);
+    const ImVec2 size = ImGui::CalcTextSize(line);
+    dl->AddRectFilled(ImVec2(6, 6), ImVec2(size.x + 18, size.y + 16), IM_COL32(0, 0, 0, 160), 6.0f);
+    dl->AddText(ImVec2(12, 11), palette::kText, line);
+}
+
+}  // namespace hm

@@ -1,0 +1,98 @@
+#pragma once
+// Draws the World's widget tree with Dear ImGui and turns the pointer into
+// presses: every Canvas shown in the hierarchy, lower sortOrder first, each
+// in scene order, laid out from its Rects (see widget_layout.h). Also draws
+// the ads service's screen, the in-game console and the frame statistics.
+// Must run between ImGui::NewFrame and ImGui::Render; no library types here.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/ref.h"
+#include "platform/window/widget_layout.h"
+
+namespace hm {
+
+class World;
+class Console;
+class Component;
+class AdsService;
+
+// The pointer as the presenter saw it this frame, in window points, y down.
+struct PointerState {
+    Vec2 position{-1.0f};
+    Vec2 delta{0.0f};
+    bool down = false;      // held
+    bool pressed = false;   // went down this frame
+    bool released = false;  // went up this frame
+    bool touch = false;     // from a finger
+};
+
+class WidgetPresenter {
+public:
+    // Pointer interaction with last frame's layout: button presses, joystick
+    // values, look drags, driving controls, the ad's close button. Runs
+    // before the World's frame so the frame sees what the player did.
+    // Returns true when the pointer went down on a widget (so the view must not turn).
+    bool Interact(World& world, AdsService* ads, const PointerState& pointer);
+    // Builds this frame's ImGui draw lists and the layout for the next Interact.
+    // `interactive` false (a screenshot redraw) leaves every field alone.
+    void Draw(World& world, AdsService* ads, Vec2 windowSize, bool interactive);
+    // True while a full-screen ad covers the game.
+    bool FullScreenAd() const { return fullScreenAd_; }
+    // True when a panel with interactable buttons appeared this frame (the
+    // pointer is given back to the player).
+    bool NewButtonPanel() const { return newButtonPanel_; }
+    // Is the point over something the pointer would hit (a panel, image,
+    // button, field, joystick)? Last frame's layout.
+    bool OverWidget(Vec2 p) const;
+    bool OverLookArea(Vec2 p) const;
+
+    // The in-game console (backquote toggles it).
+    void ToggleConsole() { consoleOpen_ = !consoleOpen_; focusConsoleInput_ = consoleOpen_; }
+    bool ConsoleOpen() const { return consoleOpen_; }
+    void ConsolePrint(const std::string& line);
+    void DrawConsole(Console& console);
+    // Frame time and draw calls, top left.
+    void DrawStats(float fps, float frameMs, int drawCalls, int sceneDraws);
+
+    // Font: size in pixels the atlas was built at (text is scaled from it).
+    void SetFontBaseSize(float px) { fontBase_ = px; }
+
+private:
+    enum class Kind { Blocker, Button, Input, Joystick, LookArea, Drive, AdClose };
+    struct Hit {
+        Kind kind;
+        Ref<Component> widget;
+        ScreenBox box;
+        Vec2 centre;
+        float radius;  // joystick: pixels for full deflection
+    };
+    void Walk(World& world, class GameObject* o, const LayoutBox& parent, float scale, float height, bool interactive);
+    void DrawText(const std::string& text, const ScreenBox& box, float px, const Vec4& color, const std::string& align);
+    const Hit* TopAt(Vec2 p) const;
+    void DrawAds(AdsService* ads, Vec2 windowSize);
+
+    std::vector<Hit> hits_, nextHits_;
+    std::vector<uint64_t> buttonPanels_, lastButtonPanels_;
+    bool newButtonPanel_ = false;
+    bool fullScreenAd_ = false;
+    // What the pointer went down on, until it goes up.
+    Kind heldKind_ = Kind::Blocker;
+    Ref<Component> held_;
+    bool holding_ = false;
+    Vec2 heldCentre_{0.0f};
+    float heldRadius_ = 1.0f;
+    std::vector<std::pair<Ref<Component>, ScreenBox>> pressedButtonBox_;
+    float fontBase_ = 13.0f;
+
+    bool consoleOpen_ = false;
+    bool focusConsoleInput_ = false;
+    bool scrollConsole_ = false;
+    std::deque<std::string> consoleLines_;
+    std::string consoleInput_;
+};
+
+}  // namespace hm

@@ -1,0 +1,430 @@
+#include "platform/window/window_runtime.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/console.h"
+#include "engine/controllers.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "platform/window/audio_output.h"
+#include "platform/window/gl_renderer.h"
+#include "platform/window/widget_presenter.h"
+
+namespace hm {
+namespace {
+
+constexpr float kFontPixels = 40.0f;          // the atlas size; text scales from it
+constexpr float kUiFontPixels = 20.0f;        // console and statistics
+constexpr float kStickDeadZone = 0.2f;
+constexpr float kStickLookSpeed = 700.0f;     // pixels per second of look at full right stick
+constexpr float kMaxRealFrame = 0.25f;        // seconds; a longer gap (a drag of the window) counts as this
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+float Axis(SDL_GameController* pad, SDL_GameControllerAxis axis) {
+    const float v = static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f;
+    return std::abs(v) < kStickDeadZone ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+}
+
+}  // namespace
+
+struct WindowRuntime::Impl {
+    WindowConfig config;
+    World* world = nullptr;
+    Console* console = nullptr;
+    AdsService* ads = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool sdlStarted = false;
+    bool imguiStarted = false;
+    GlRenderer renderer;
+    WidgetPresenter widgets;
+    AudioOutput audio;
+    SDL_GameController* pad = nullptr;
+    std::function<void(const std::string&)> previousPrint;
+
+    bool closeRequested = false;
+    bool focused = true;
+    bool fullscreen = false;
+    bool captured = false;  // the mouse turns the view (relative mode)
+    bool vsync = false;
+    PointerState pointer;
+    Vec2 mouseLook{0.0f};
+    Vec2 lastMouse{-1.0f};
+    std::chrono::steady_clock::time_point last;
+    FrameStats stats;
+    double vsyncCheckSeconds = 0.0;
+    long vsyncCheckFrames = 0;
+
+    void SetCaptured(bool on) {
+        if (captured == on) return;
+        captured = on;
+        SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+        mouseLook = Vec2(0.0f);
+    }
+
+    // Is there a first-person walker to hand the mouse to?
+    bool Walking() const {
+        auto* fpc = world->FindComponent<FirstPersonController>();
+        return fpc && fpc->IsActiveAndEnabled();
+    }
+
+    void ToggleFullscreen() {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
+    void PumpEvents(bool interactive) {
+        pointer.pressed = pointer.released = false;
+        pointer.delta = Vec2(0.0f);
+        ImGuiIO& io = ImGui::GetIO();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            bool toImGui = !captured;
+            switch (e.type) {
+            case SDL_QUIT: closeRequested = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    focused = false;
+                    SetCaptured(false);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    focused = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    closeRequested = true;
+                }
+                toImGui = true;
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_BACKQUOTE) {
+                    widgets.ToggleConsole();
+                    if (widgets.ConsoleOpen()) SetCaptured(false);
+                    toImGui = false;
+                } else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                    ToggleFullscreen();
+                } else if (e.key.keysym.sym == SDLK_ESCAPE) {
+                    SetCaptured(false);
+                }
+                break;
+            case SDL_TEXTINPUT:
+                if (e.text.text[0] == '`' && e.text.text[1] == 0) toImGui = false;  // the console key types nothing
+                break;
+            case SDL_MOUSEMOTION:
+                if (captured) {
+                    mouseLook += Vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel));
+                } else {
+                    const Vec2 p(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    pointer.delta += p - pointer.position;
+                    pointer.position = p;
+                }
+                pointer.touch = e.motion.which == SDL_TOUCH_MOUSEID;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                pointer.touch = e.button.which == SDL_TOUCH_MOUSEID;
+                if (captured) break;
+                pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                pointer.down = pointer.pressed = true;
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                if (captured) break;
+                pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                pointer.down = false;
+                pointer.released = true;
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (!pad) pad = SDL_GameControllerOpen(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == e.cdevice.which) {
+                    SDL_GameControllerClose(pad);
+                    pad = nullptr;
+                }
+                break;
+            default: break;
+            }
+            if (toImGui && interactive) ImGui_ImplSDL2_ProcessEvent(&e);
+        }
+        (void)io;
+    }
+
+    // Keys, mouse look, controller and on-screen widgets into the World's Input.
+    void FillInput(float dt) {
+        Input& in = world->input();
+        in.move = Vec2(0.0f);
+        in.throttle = in.steer = 0.0f;
+        in.brake = false;
+        ImGuiIO& io = ImGui::GetIO();
+        if (focused && !io.WantTextInput && !widgets.ConsoleOpen() && !widgets.FullScreenAd()) {
+            const Uint8* k = SDL_GetKeyboardState(nullptr);
+            const float right = (k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]) ? 1.0f : 0.0f;
+            const float left = (k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT]) ? 1.0f : 0.0f;
+            const float fwd = (k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]) ? 1.0f : 0.0f;
+            const float back = (k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]) ? 1.0f : 0.0f;
+            in.move = Vec2(right - left, fwd - back);
+            in.throttle = fwd - back;
+            in.steer = right - left;
+            in.brake = k[SDL_SCANCODE_SPACE] != 0;
+        }
+        if (pad && focused) {
+            in.move += Vec2(Axis(pad, SDL_CONTROLLER_AXIS_LEFTX), -Axis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+            in.steer += Axis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+            in.throttle += Axis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) - Axis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+            in.brake = in.brake || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A);
+            mouseLook += Vec2(Axis(pad, SDL_CONTROLLER_AXIS_RIGHTX), -Axis(pad, SDL_CONTROLLER_AXIS_RIGHTY)) *
+                         kStickLookSpeed * dt;
+        }
+        if (glm::length(in.move) > 1.0f) in.move = glm::normalize(in.move);
+        in.throttle = std::clamp(in.throttle, -1.0f, 1.0f);
+        in.steer = std::clamp(in.steer, -1.0f, 1.0f);
+        in.look += mouseLook;
+        mouseLook = Vec2(0.0f);
+    }
+
+    Vec2 WindowSize() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return Vec2(static_cast<float>(w), static_cast<float>(h));
+    }
+
+    // Scene, then widgets, into the back buffer.
+    void Render(bool interactive) {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const Vec2 size = WindowSize();
+        widgets.Draw(*world, ads, size, interactive);
+        if (captured) {
+            ImDrawList* dl = ImGui::GetForegroundDrawList();
+            dl->AddCircleFilled(ImVec2(size.x * 0.5f, size.y * 0.5f), 3.0f, IM_COL32(255, 255, 255, 200));
+        }
+        ImGui::PushFont(ImGui::GetIO().Fonts->Fonts.back());
+        widgets.DrawConsole(*console);
+        if (config.showStats) widgets.DrawStats(stats.fps, stats.frameMs, stats.drawCalls, stats.sceneDrawCalls);
+        ImGui::PopFont();
+        ImGui::Render();
+
+        int fw = 0, fh = 0;
+        SDL_GL_GetDrawableSize(window, &fw, &fh);
+        renderer.Draw(*world, fw, fh);
+        ImDrawData* dd = ImGui::GetDrawData();
+        int widgetDraws = 0;
+        for (int i = 0; i < dd->CmdListsCount; ++i) widgetDraws += dd->CmdLists[i]->CmdBuffer.Size;
+        ImGui_ImplOpenGL3_RenderDrawData(dd);
+        stats.sceneDrawCalls = renderer.stats().drawCalls;
+        stats.widgetDrawCalls = widgetDraws;
+        stats.drawCalls = stats.sceneDrawCalls + widgetDraws;
+        stats.instances = renderer.stats().instances;
+    }
+};
+
+WindowRuntime::WindowRuntime() : impl_(std::make_unique<Impl>()) {}
+
+WindowRuntime::~WindowRuntime() {
+    Impl& w = *impl_;
+    if (w.console) w.console->print = w.previousPrint;  // it pointed into this window
+    if (w.imguiStarted) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    if (w.pad) SDL_GameControllerClose(w.pad);
+    if (w.gl) SDL_GL_DeleteContext(w.gl);
+    if (w.window) SDL_DestroyWindow(w.window);
+    if (w.sdlStarted) SDL_Quit();
+}
+
+WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console& console, AdsService* ads,
+                               std::string& error) {
+    Impl& w = *impl_;
+    w.config = config;
+    w.world = &world;
+    w.console = &console;
+    w.ads = ads;
+    // What the console prints also shows in the in-game console.
+    auto previous = console.print;
+    w.previousPrint = previous;
+    WidgetPresenter* widgets = &w.widgets;
+    console.print = [previous, widgets](const std::string& line) {
+        if (previous) previous(line);
+        widgets->ConsolePrint(line);
+    };
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        return WindowOpen::NoDisplay;
+    }
+    w.sdlStarted = true;
+    // With no display SDL falls back to its offscreen driver; that is no
+    // window for a player, unless SDL_VIDEODRIVER asked for it on purpose.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool virtualDriver = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (SDL_GetNumVideoDisplays() < 1 || (virtualDriver && !(asked && *asked))) {
+        error = "no display to open a window on";
+        return WindowOpen::NoDisplay;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w.fullscreen = config.fullscreen;
+    w.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(config.width, 64), std::max(config.height, 64), flags);
+    if (!w.window) {
+        error = std::string("the window could not be opened (") + SDL_GetError() + ")";
+        return WindowOpen::NoDisplay;
+    }
+    w.gl = SDL_GL_CreateContext(w.window);
+    if (!w.gl) {
+        error = std::string("OpenGL 3.3 core is not available (") + SDL_GetError() + ")";
+        return WindowOpen::Failed;
+    }
+    SDL_GL_MakeCurrent(w.window, w.gl);
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 core is not available (the driver offers " + std::to_string(epoxy_gl_version()) + ")";
+        return WindowOpen::Failed;
+    }
+    w.vsync = config.frameCap && SDL_GL_SetSwapInterval(1) == 0;
+    if (!config.frameCap) SDL_GL_SetSwapInterval(0);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the layout is the game's, not a file beside it
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::StyleColorsDark(&style);
+    style.WindowRounding = 10.0f;
+    style.FrameRounding = 8.0f;
+    style.GrabRounding = 8.0f;
+    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.08f, 0.1f, 0.14f, 0.94f);
+    ImFont* big = nullptr;
+    ImFont* ui = nullptr;
+    if (FILE* f = std::fopen(kFontPath, "rb")) {
+        std::fclose(f);
+        big = io.Fonts->AddFontFromFileTTF(kFontPath, kFontPixels);
+        ui = io.Fonts->AddFontFromFileTTF(kFontPath, kUiFontPixels);
+    }
+    if (!big) {
+        ImFontConfig cfg;
+        cfg.SizePixels = 13.0f;
+        big = io.Fonts->AddFontDefault(&cfg);
+        ui = io.Fonts->AddFontDefault(&cfg);
+        w.widgets.SetFontBaseSize(13.0f);
+    } else {
+        w.widgets.SetFontBaseSize(kFontPixels);
+    }
+    io.FontDefault = big;
+    (void)ui;
+    ImGui_ImplSDL2_InitForOpenGL(w.window, w.gl);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    w.imguiStarted = true;
+
+    if (!w.renderer.Init(error)) return WindowOpen::Failed;
+    std::string why;
+    if (!w.audio.Open(why)) Log::Info(why + "; the game runs silent");
+    w.last = std::chrono::steady_clock::now();
+    return WindowOpen::Ok;
+}
+
+bool WindowRuntime::Frame(const std::function<void(float)>& step, bool alwaysStep) {
+    Impl& w = *impl_;
+    const auto now = std::chrono::steady_clock::now();
+    float dt = std::chrono::duration<float>(now - w.last).count();
+    w.last = now;
+    dt = std::clamp(dt, 1e-4f, kMaxRealFrame);
+
+    w.PumpEvents(true);
+    if (w.closeRequested) return false;
+
+    // The pointer: widgets first; a click on open 3D view hands the mouse to the walker.
+    const bool onWidget = w.widgets.Interact(*w.world, w.ads, w.pointer);
+    if (w.pointer.pressed && !onWidget && !w.pointer.touch && !ImGui::GetIO().WantCaptureMouse &&
+        !w.widgets.ConsoleOpen() && !w.widgets.FullScreenAd() && w.Walking() && w.focused)
+        w.SetCaptured(true);
+    if (w.widgets.FullScreenAd() || w.widgets.NewButtonPanel() || !w.Walking()) w.SetCaptured(false);
+    w.FillInput(dt);
+
+    if (alwaysStep || w.focused) step(dt);
+    w.world->input().EndFrame();
+    w.audio.Sync(*w.world);
+    if (w.world->QuitRequested()) w.closeRequested = true;
+
+    w.Render(true);
+    SDL_GL_SwapWindow(w.window);
+
+    // Pacing: with vsync the swap waits; without it (or when the swap does
+    // not really wait, as on a virtual display) hold the frame to the cap.
+    const float spent = std::chrono::duration<float>(std::chrono::steady_clock::now() - now).count();
+    if (w.vsync && w.vsyncCheckFrames < 60) {
+        w.vsyncCheckSeconds += spent;
+        if (++w.vsyncCheckFrames == 60 && w.vsyncCheckSeconds / 60.0 < 0.002) w.vsync = false;
+    }
+    if (w.config.frameCap && !w.vsync) {
+        const float target = 1.0f / kFrameCap;
+        if (spent < target) std::this_thread::sleep_for(std::chrono::duration<float>(target - spent));
+    }
+
+    w.stats.frames++;
+    const float k = w.stats.frames < 10 ? 0.5f : 0.05f;
+    w.stats.frameMs += (dt * 1000.0f - w.stats.frameMs) * k;
+    w.stats.fps = w.stats.frameMs > 0 ? 1000.0f / w.stats.frameMs : 0.0f;
+    w.stats.vsync = w.vsync;
+    return !w.closeRequested;
+}
+
+bool WindowRuntime::CloseRequested() const { return impl_->closeRequested; }
+
+const FrameStats& WindowRuntime::stats() const { return impl_->stats; }
+
+bool WindowRuntime::Screenshot(const std::string& path, std::string& error) {
+    Impl& w = *impl_;
+    if (!w.window) {
+        error = "there is no window to take a screenshot of";
+        return false;
+    }
+    w.Render(false);
+    int fw = 0, fh = 0;
+    SDL_GL_GetDrawableSize(w.window, &fw, &fh);
+    if (fw <= 0 || fh <= 0) {
+        error = "the window has no area to capture";
+        return false;
+    }
+    std::vector<unsigned char> pixels(static_cast<size_t>(fw) * fh * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, fw, fh, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    // GL rows run bottom-up; PNG rows top-down.
+    std::vector<unsigned char> flipped(pixels.size());
+    const size_t row = static_cast<size_t>(fw) * 3;
+    for (int y = 0; y < fh; ++y)
+        std::copy_n(&pixels[static_cast<size_t>(fh - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
+    if (!stbi_write_png(path.c_str(), fw, fh, 3, flipped.data(), static_cast<int>(row))) {
+        error = "could not write the PNG " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hm

@@ -1,0 +1,60 @@
+#pragma once
+// The windowed presenter's platform half: an SDL2 window with an OpenGL 3.3
+// core context (through libepoxy), Dear ImGui widgets, keyboard/mouse/touch/
+// game-controller input, the audio mixer and screenshots. app/windowed.cpp
+// drives it; this header names no library types so it can.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace hm {
+
+class World;
+class Console;
+class AdsService;
+
+struct WindowConfig {
+    int width = 1280, height = 720;  // points; the drawable may be larger on high-DPI screens
+    bool fullscreen = false;
+    bool showStats = false;          // frame time and draw calls on screen (--fps)
+    bool frameCap = true;            // without vsync, hold frames to kFrameCap fps; off for benchmarks
+    std::string title = "Hemline";
+};
+
+enum class WindowOpen { Ok, NoDisplay, Failed };
+
+struct FrameStats {
+    float fps = 0.0f;       // smoothed
+    float frameMs = 0.0f;   // smoothed real time between frames
+    int drawCalls = 0;      // scene + widgets, last frame
+    int sceneDrawCalls = 0;
+    int widgetDrawCalls = 0;
+    int instances = 0;
+    long frames = 0;
+    bool vsync = false;
+};
+
+class WindowRuntime {
+public:
+    static constexpr float kFrameCap = 120.0f;  // fps when there is no vsync
+    WindowRuntime();
+    ~WindowRuntime();
+    WindowRuntime(const WindowRuntime&) = delete;
+
+    // Opens the window; NoDisplay when there is no screen to open it on.
+    WindowOpen Open(const WindowConfig& config, World& world, Console& console, AdsService* ads, std::string& error);
+    // One real-time frame: events and input, then step(seconds) unless the
+    // window is in the background and alwaysStep is false, then drawing,
+    // presenting and frame pacing. False once the window was closed.
+    bool Frame(const std::function<void(float)>& step, bool alwaysStep);
+    bool CloseRequested() const;
+    // Draws the current state again (no step) and writes it as a PNG.
+    bool Screenshot(const std::string& path, std::string& error);
+    const FrameStats& stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hm

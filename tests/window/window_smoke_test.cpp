@@ -1,0 +1,224 @@
+// The windowed game under a virtual display: real SDL2 window, Mesa's
+// software OpenGL, screenshots checked pixel by pixel.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool Load(const std::string& path) {
+        int n = 0;
+        unsigned char* data = stbi_load(path.c_str(), &width, &height, &n, 3);
+        if (!data) return false;
+        rgb.assign(data, data + static_cast<size_t>(width) * height * 3);
+        stbi_image_free(data);
+        return true;
+    }
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+bool Near(const unsigned char* p, int r, int g, int b, int tolerance = 14) {
+    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
+
+std::string Describe(const unsigned char* p) {
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The pixel colour of a scene colour c (0..1) as the screenshot stores it.
+int Byte(float c) { return static_cast<int>(c * 255.0f + 0.5f); }
+
+class WindowedGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        dir_ = fs::temp_directory_path() / ("hemline_window_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+    }
+    // Runs the game in a 1280x720 window on a virtual display with the script.
+    int Run(const std::string& script, std::string& errors) {
+        const fs::path file = dir_ / "run.hml";
+        std::ofstream(file) << script;
+        // Sanitizer builds: the GL driver stack (Mesa, libepoxy, D-Bus) keeps
+        // process-long allocations whose stacks cannot be attributed, so the
+        // windowed child skips the leak report; the game code's own leaks are
+        // checked by the headless tests.
+        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" '") +
+                                HEMLINE_BIN + "' --window 1280x720 --scenes '" + HEMLINE_FIXTURES_DIR + "' --save '" +
+                                (dir_ / "save.sqlite3").string() + "' --script '" + file.string() + "' > '" +
+                                (dir_ / "out.txt").string() + "' 2> '" + (dir_ / "err.txt").string() + "'";
+        const int status = std::system(cmd.c_str());
+        errors = ReadAll(dir_ / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Shot(const std::string& name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+TEST_F(WindowedGame, MenuAndShopScenesDrawWhereTheyAreLaidOut) {
+    std::string errors;
+    const std::string script =
+        "load WindowMenu\n"
+        "frames 3\n"
+        "screenshot " + Shot("menu.png") + "\n"
+        "press /Canvas/Menu/Play\n"
+        "frames 2\n"
+        "screenshot " + Shot("menu_hidden.png") + "\n"
+        "load Window3D\n"
+        "frames 3\n"
+        "screenshot " + Shot("scene.png") + "\n"
+        "expect render:scene_drawcalls > 0\n"
+        "expect render:instances == 7\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+
+    Png menu;
+    ASSERT_TRUE(menu.Load(Shot("menu.png"))) << "no menu screenshot";
+    ASSERT_EQ(menu.width, 1280);
+    ASSERT_EQ(menu.height, 720);
+    // The 1920x1080 canvas scales by 2/3 into 1280x720. The menu panel spans
+    // 100..800 x 140..940 reference units (y up); its buttons sit at its
+    // centre, 60 above and 180 below.
+    struct Probe {
+        const char* what;
+        int x, y;
+        float r, g, b;
+    };
+    const Probe probes[] = {
+        {"backdrop", 1000, 100, 0.1f, 0.15f, 0.5f},
+        {"backdrop where the hidden panel would be", 1100, 150, 0.1f, 0.15f, 0.5f},
+        {"menu panel", 100, 360, 0.95f, 0.75f, 0.1f},
+        {"menu panel under the title", 300, 560, 0.95f, 0.75f, 0.1f},
+        {"play button", 200, 320, 0.85f, 0.15f, 0.15f},
+        {"quit button", 200, 480, 0.1f, 0.7f, 0.25f},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(Near(menu.At(p.x, p.y), Byte(p.r), Byte(p.g), Byte(p.b)))
+            << p.what << " at " << p.x << "," << p.y << " is " << Describe(menu.At(p.x, p.y));
+    // Text is drawn: the title area holds dark pixels, the button label light ones.
+    int dark = 0, light = 0;
+    for (int y = 120; y < 190; ++y)
+        for (int x = 150; x < 450; ++x) dark += menu.At(x, y)[0] < 80;
+    for (int y = 300; y < 340; ++y)
+        for (int x = 250; x < 350; ++x) light += menu.At(x, y)[1] > 200;
+    EXPECT_GT(dark, 200) << "no title text";
+    EXPECT_GT(light, 50) << "no button label";
+
+    Png hidden;
+    ASSERT_TRUE(hidden.Load(Shot("menu_hidden.png")));
+    EXPECT_TRUE(Near(hidden.At(200, 320), Byte(0.1f), Byte(0.15f), Byte(0.5f)))
+        << "the pressed button hid the menu; found " << Describe(hidden.At(200, 320));
+
+    Png scene;
+    ASSERT_TRUE(scene.Load(Shot("scene.png")));
+    // The camera's clear colour is (0.55, 0.72, 0.9); most of the frame is floor, wall and boxes.
+    long clear = 0, red = 0, blue = 0, distinct = 0;
+    std::vector<bool> seen(1 << 12, false);
+    for (int y = 0; y < scene.height; ++y)
+        for (int x = 0; x < scene.width; ++x) {
+            const unsigned char* p = scene.At(x, y);
+            clear += Near(p, Byte(0.55f), Byte(0.72f), Byte(0.9f), 6);
+            red += p[0] > 150 && p[1] < 70 && p[2] < 70;
+            blue += p[2] > 120 && p[0] < 60 && p[1] < 100;
+            const int key = (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4);
+            if (!seen[key]) {
+                seen[key] = true;
+                ++distinct;
+            }
+        }
+    const long total = static_cast<long>(scene.width) * scene.height;
+    EXPECT_LT(clear, total * 6 / 10) << "the 3D scene is mostly clear colour";
+    EXPECT_GT(red, 1000) << "the red box is not drawn";
+    EXPECT_GT(blue, 1000) << "the blue box is not drawn";
+    EXPECT_GT(distinct, 40) << "the scene has too few colours to be lit and textured";
+    // Bottom rows are the floor, not sky.
+    EXPECT_FALSE(Near(scene.At(640, 700), Byte(0.55f), Byte(0.72f), Byte(0.9f)));
+    // The top rows are sky.
+    EXPECT_TRUE(Near(scene.At(20, 10), Byte(0.55f), Byte(0.72f), Byte(0.9f))) << Describe(scene.At(20, 10));
+}
+
+TEST_F(WindowedGame, BadScreenshotCommandsAreScriptErrorsNotCrashes) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"screenshot /nonexistent-dir/x.png", "could not write the PNG /nonexistent-dir/x.png"},
+        {"screenshot", "usage: screenshot FILE"},
+        {"expect render:speed == 1", "render:speed is unknown"},
+    };
+    for (const auto& c : cases) {
+        std::string errors;
+        EXPECT_EQ(Run(std::string("load WindowMenu\n") + c.line + "\n", errors), 1) << c.line;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.line << ": " << errors;
+    }
+}
+
+TEST_F(WindowedGame, TheShippedScenesDrawSomething) {
+    for (const char* scene : {"Home", "GamePlay"})
+        if (!fs::exists(fs::path(HEMLINE_SCENES_DIR) / (std::string(scene) + ".json")))
+            GTEST_SKIP() << scene << ".json is not in " << HEMLINE_SCENES_DIR << " yet";
+    std::string errors;
+    const std::string script = "load Home\nframes 5\nscreenshot " + Shot("home.png") +
+                               "\nload GamePlay\nwait 3\nscreenshot " + Shot("gameplay.png") + "\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    for (const char* name : {"home.png", "gameplay.png"}) {
+        Png png;
+        ASSERT_TRUE(png.Load(Shot(name))) << name;
+        // Not blank: no single colour covers all of it, and there is text or shading.
+        std::vector<long> counts(1 << 12, 0);
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                const unsigned char* p = png.At(x, y);
+                counts[(p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4)]++;
+            }
+        const long total = static_cast<long>(png.width) * png.height;
+        long top = 0, used = 0;
+        for (long c : counts) {
+            top = std::max(top, c);
+            used += c > 0;
+        }
+        EXPECT_LT(top, total * 998 / 1000) << name << " is one colour";
+        EXPECT_GT(used, 8) << name;
+    }
+}
+
+TEST(WindowedGameWithoutDisplay, SaysToRunHeadlessAndExitsWithStatus2) {
+    const fs::path err = fs::temp_directory_path() / ("hemline_nodisplay_" + std::to_string(::getpid()) + ".txt");
+    const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= '") + HEMLINE_BIN +
+                            "' --window 640x480 --scenes '" + HEMLINE_FIXTURES_DIR + "' --save '" +
+                            (fs::temp_directory_path() / "hemline_nodisplay.sqlite3").string() +
+                            "' --scene WindowMenu 2> '" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string text = ReadAll(err);
+    EXPECT_NE(text.find("--headless"), std::string::npos) << text;
+    fs::remove(err);
+}
+
+}  // namespace

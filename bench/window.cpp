@@ -50,7 +50,8 @@ void BM_WindowedShopFrame(benchmark::State& state) {
     state.counters["instances"] = s.instances;
     world.Shutdown();
 }
-BENCHMARK(BM_WindowedShopFrame)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+// One run of a fixed count: the window opens once per process.
+BENCHMARK(BM_WindowedShopFrame)->Unit(benchmark::kMillisecond)->Iterations(600)->UseRealTime();
 
 }  // namespace
 

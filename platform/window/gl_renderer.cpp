@@ -358,11 +358,12 @@ struct GlRenderer::Impl {
                     color *= def->tint;
                 }
             }
-            // The nearest animator up the tree drives the pose.
+            // The nearest animator up the tree drives the pose; one switched
+            // off holds the pose it reached (its time stands still).
             const Animator* animator = nullptr;
             const GameObject* animatorObject = nullptr;
             for (const GameObject* a = o; a && !animator; a = a->parent()) {
-                if (auto* an = a->GetComponent<Animator>(); an && an->IsActiveAndEnabled()) {
+                if (auto* an = a->GetComponent<Animator>()) {
                     animator = an;
                     animatorObject = a;
                 }

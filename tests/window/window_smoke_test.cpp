@@ -178,13 +178,11 @@ TEST_F(WindowedGame, BadScreenshotCommandsAreScriptErrorsNotCrashes) {
     }
 }
 
-TEST_F(WindowedGame, TheShippedScenesDrawSomething) {
-    for (const char* scene : {"Home", "GamePlay"})
-        if (!fs::exists(fs::path(HEMLINE_SCENES_DIR) / (std::string(scene) + ".json")))
-            GTEST_SKIP() << scene << ".json is not in " << HEMLINE_SCENES_DIR << " yet";
+TEST_F(WindowedGame, TheMenuAndTheShopAfterItsLoadingScreenDrawTheirWidgets) {
     std::string errors;
     const std::string script = "load Home\nframes 5\nscreenshot " + Shot("home.png") +
-                               "\nload GamePlay\nwait 3\nscreenshot " + Shot("gameplay.png") + "\n";
+                               "\nload GamePlay\nwait 5.5\nexpect active:/LoadingScreen == 0\nscreenshot " +
+                               Shot("gameplay.png") + "\n";
     ASSERT_EQ(Run(script, errors), 0) << errors;
     for (const char* name : {"home.png", "gameplay.png"}) {
         Png png;
@@ -205,6 +203,25 @@ TEST_F(WindowedGame, TheShippedScenesDrawSomething) {
         EXPECT_LT(top, total * 998 / 1000) << name << " is one colour";
         EXPECT_GT(used, 8) << name;
     }
+    // Buttons keep their scene colour (0.2, 0.55, 0.95). The 1920x1080 canvases
+    // scale by 2/3: the new-game button is 560x110 centred 20 units below the
+    // middle; the pause button is 110x110, 40 units in from the top-left corner.
+    Png home, shop;
+    ASSERT_TRUE(home.Load(Shot("home.png")));
+    ASSERT_TRUE(shop.Load(Shot("gameplay.png")));
+    const int blue[3] = {Byte(0.2f), Byte(0.55f), Byte(0.95f)};
+    for (const int x : {500, 780})
+        EXPECT_TRUE(Near(home.At(x, 373), blue[0], blue[1], blue[2])) << "new game button at " << x << ",373 is "
+                                                                        << Describe(home.At(x, 373));
+    EXPECT_TRUE(Near(shop.At(40, 63), blue[0], blue[1], blue[2])) << "pause button is " << Describe(shop.At(40, 63));
+    // The cash box (dark, 360x90 in the top-right corner) over the sky, with the cash written in it.
+    const unsigned char* box = shop.At(1100, 56);
+    EXPECT_TRUE(box[0] < 80 && box[1] < 80 && box[2] < 90) << "cash box is " << Describe(box);
+    EXPECT_GT(shop.At(1100, 8)[2], 150) << "sky above the cash box is " << Describe(shop.At(1100, 8));
+    int light = 0;
+    for (int y = 40; y < 75; ++y)
+        for (int x = 1160; x < 1248; ++x) light += shop.At(x, y)[0] > 170;
+    EXPECT_GT(light, 40) << "no cash written in the box";
 }
 
 TEST(WindowedGameWithoutDisplay, SaysToRunHeadlessAndExitsWithStatus2) {

@@ -15,10 +15,6 @@ Ref<GameManager> GameManager::GM;
 
 namespace {
 
-void SetShown(const Ref<GameObject>& object, bool shown) {
-    if (GameObject* o = object.Get()) o->SetActive(shown);
-}
-
 int GetKey(World& world, std::string_view key) { return world.prefs().GetInt(std::string(key), 0); }
 
 }  // namespace

@@ -13,10 +13,6 @@ namespace hm {
 
 namespace {
 
-void SetShown(const Ref<GameObject>& object, bool shown) {
-    if (GameObject* o = object.Get()) o->SetActive(shown);
-}
-
 const std::string kShopScene = "GamePlay";
 
 }  // namespace

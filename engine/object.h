@@ -184,6 +184,11 @@ private:
     std::string templateName_;  // for copies: the template they came from
 };
 
+// Shows or hides the object a reference names; nothing when it is empty.
+inline void SetShown(const Ref<GameObject>& object, bool shown) {
+    if (GameObject* o = object.Get()) o->SetActive(shown);
+}
+
 template <class T>
 const ClassInfo& ClassOf() {
     static const ClassInfo info = [] {

@@ -1,0 +1,117 @@
+// The shipped scenes load, and every value in them replaced by one of the
+// wrong kind is reported with the file and where, never crashes and never
+// half-loads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/game_classes.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+
+namespace hm {
+namespace {
+
+using nlohmann::json;
+
+json ReadScene(const std::string& name) {
+    std::ifstream in(std::string(HEMLINE_SCENES_DIR) + "/" + name + ".json");
+    std::stringstream s;
+    s << in.rdbuf();
+    return json::parse(s.str());
+}
+
+// Every leaf value with its JSON pointer.
+void Leaves(const json& j, const json::json_pointer& at, std::vector<json::json_pointer>& out) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) Leaves(it.value(), at / it.key(), out);
+    } else if (j.is_array()) {
+        for (size_t i = 0; i < j.size(); ++i) Leaves(j[i], at / i, out);
+    } else {
+        out.push_back(at);
+    }
+}
+
+// A value of another kind than v.
+json WrongKind(const json& v) {
+    if (v.is_string()) return json::object({{"not", "a string"}});
+    if (v.is_boolean()) return "yes";
+    if (v.is_number()) return "12";
+    return 3;  // null
+}
+
+class ShippedScene : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        RegisterEngineClasses();
+        RegisterGameClasses();
+    }
+};
+
+TEST_P(ShippedScene, LoadsAndReportsEveryDamagedValue) {
+    const std::string name = GetParam();
+    json scene = ReadScene(name);
+    World world;
+    {
+        LoadedScene loaded;
+        std::string error;
+        ASSERT_TRUE(BuildScene(world, scene, name + ".json", loaded, error)) << error;
+    }
+    std::vector<json::json_pointer> leaves;
+    Leaves(scene, json::json_pointer(), leaves);
+    ASSERT_GT(leaves.size(), 50u);
+    int reported = 0;
+    for (const auto& at : leaves) {
+        // Damaged in place and mended after each try.
+        json& slot = scene[at];
+        const json good = slot;
+        slot = WrongKind(good);
+        LoadedScene loaded;
+        std::string error;
+        const bool built = BuildScene(world, scene, name + ".json", loaded, error);
+        scene[at] = good;
+        if (!built) {
+            ++reported;
+            EXPECT_EQ(error.rfind(name + ".json: ", 0), 0u) << at.to_string() << ": " << error;
+            EXPECT_TRUE(loaded.objects.empty() && loaded.templates.empty()) << "half-built at " << at.to_string();
+        }
+    }
+    // Every value has a kind it must be: none may be replaced unnoticed.
+    EXPECT_EQ(reported, static_cast<int>(leaves.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ShippedScene, ::testing::Values("Home", "GamePlay"));
+
+TEST(ShippedSceneNames, AnUnknownComponentOrReferenceNamesItsObject) {
+    Log::SetEcho(false);
+    RegisterEngineClasses();
+    RegisterGameClasses();
+    World world;
+    json scene = ReadScene("GamePlay");
+    // The game manager's first object reference, pointed nowhere.
+    std::vector<json::json_pointer> leaves;
+    Leaves(scene, json::json_pointer(), leaves);
+    int checked = 0;
+    for (const auto& at : leaves) {
+        const json& v = scene[at];
+        if (!v.is_string() || v.get<std::string>().rfind("/", 0) != 0 || checked >= 20) continue;
+        json damaged = scene;
+        damaged[at] = v.get<std::string>() + "Gone";
+        LoadedScene loaded;
+        std::string error;
+        EXPECT_FALSE(BuildScene(world, damaged, "GamePlay.json", loaded, error)) << at.to_string();
+        EXPECT_NE(error.find("unknown reference \"" + v.get<std::string>() + "Gone\""), std::string::npos) << error;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 20);
+}
+
+}  // namespace
+}  // namespace hm

@@ -241,6 +241,7 @@ bool NavMarkers::Project(size_t i, float aspect, OnScreen& out) const {
         // Off screen or behind: pin to the edge in the target's direction.
         const float m = std::max(std::abs(ndc.x), std::abs(ndc.y));
         if (m > 1e-6f) ndc /= m;
+        else ndc = Vec2(0.0f, -1.0f);  // right behind: the bottom edge says "turn round"
     }
     out.position = (ndc * 0.95f + Vec2(1.0f)) * 0.5f;
     return true;

@@ -292,6 +292,41 @@ void WidgetPresenter::Walk(World& world, GameObject* o, const LayoutBox& parent,
         if (!child->GetComponent<Canvas>()) Walk(world, child, box, scale, height, interactive);
 }
 
+// Heads-up markers under the widgets: a dot with its label and distance where
+// the target is on screen, an arrow at the edge pointing to it otherwise.
+void WidgetPresenter::DrawMarkers(World& world, Vec2 window) {
+    const NavMarkers* markers = world.FindComponent<NavMarkers>();
+    if (!markers || !markers->IsActiveAndEnabled() || window.y <= 0.0f) return;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float dp = std::max(1.0f, window.y / 640.0f);
+    for (size_t i = 0; i < markers->markers.size(); ++i) {
+        NavMarkers::OnScreen at;
+        if (!markers->Project(i, window.x / window.y, at)) continue;
+        const NavMarker& m = markers->markers[i];
+        const Vec2 p(at.position.x * window.x, (1.0f - at.position.y) * window.y);
+        const ImU32 fill = Col(m.color);
+        if (at.visible) {
+            dl->AddCircleFilled(V(p), 9.0f * dp, fill);
+            dl->AddCircle(V(p), 9.0f * dp, IM_COL32(20, 20, 20, 220), 0, 2.0f);
+        } else {
+            // Point from the screen's centre towards the pinned spot.
+            Vec2 d = p - window * 0.5f;
+            const float len = glm::length(d);
+            d = len > 1e-3f ? d / len : Vec2(0.0f, -1.0f);
+            const Vec2 side(-d.y, d.x);
+            const Vec2 tip = p;
+            const Vec2 back = p - d * 18.0f * dp;
+            dl->AddTriangleFilled(V(tip), V(back + side * 9.0f * dp), V(back - side * 9.0f * dp), fill);
+        }
+        char label[96];
+        std::snprintf(label, sizeof label, "%s %.0f m", m.label.c_str(), at.distance);
+        const Vec2 box(160.0f * dp, 22.0f * dp);
+        Vec2 top = p + Vec2(-box.x * 0.5f, 12.0f * dp);
+        top = glm::clamp(top, Vec2(0.0f), window - box);
+        DrawText(label, ScreenBox{top, top + box}, 16.0f * dp, Vec4(1.0f), "center");
+    }
+}
+
 void WidgetPresenter::DrawAds(AdsService* ads, Vec2 window) {
     fullScreenAd_ = false;
     if (!ads) return;
@@ -372,6 +407,7 @@ void WidgetPresenter::Draw(World& world, AdsService* ads, Vec2 window, bool inte
         }
     };
     for (GameObject* root : world.Roots()) Finder::Find(root, canvases);
+    DrawMarkers(world, window);
     std::stable_sort(canvases.begin(), canvases.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     for (const Entry& e : canvases) {
         const float scale = CanvasScale(e.canvas->referenceResolution, window);

@@ -74,6 +74,7 @@ private:
     void DrawText(const std::string& text, const ScreenBox& box, float px, const Vec4& color, const std::string& align);
     const Hit* TopAt(Vec2 p) const;
     void DrawAds(AdsService* ads, Vec2 windowSize);
+    void DrawMarkers(World& world, Vec2 windowSize);
 
     std::vector<Hit> hits_, nextHits_;
     std::vector<uint64_t> buttonPanels_, lastButtonPanels_;

@@ -184,3 +184,48 @@ TEST_F(Services, AnimatorStatesCamerasByPriority) {
 
 }  // namespace
 }  // namespace hm::test
+
+namespace hm::test {
+namespace {
+
+TEST(NavMarkersProjection, OnScreenTargetsShowWhereTheCameraSeesThemOthersPinToTheEdge) {
+    RegisterEngineClasses();
+    World world;
+    GameObject* cam = world.CreateObject("Cam");
+    Camera* camera = cam->AddComponent<Camera>();
+    GameObject* hud = world.CreateObject("Markers");
+    auto* markers = hud->AddComponent<NavMarkers>();
+    markers->SetCamera(camera);
+    struct Case {
+        Vec3 target;
+        bool visible;
+        Vec2 lo, hi;  // where it may show, 0..1 of the screen with y up
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, true, {0.499f, 0.499f}, {0.501f, 0.501f}},  // straight ahead: the centre
+        {{0, 2, 10}, true, {0.499f, 0.55f}, {0.501f, 1.0f}},     // above the view line: upper half
+        {{-3, 0, 10}, true, {0.55f, 0.499f}, {1.0f, 0.501f}},    // the camera's right is -x
+        {{0, 0, -10}, false, {0.499f, 0.0f}, {0.501f, 0.05f}},   // right behind: the bottom edge
+        {{200, 0, 10}, false, {0.0f, 0.499f}, {0.1f, 0.501f}},   // far to the left: the left edge
+    };
+    for (const auto& c : cases) {
+        GameObject* t = world.CreateObject("Target");
+        t->transform().SetPosition(c.target);
+        markers->markers = {NavMarker{}};
+        markers->markers[0].target = &t->transform();
+        NavMarkers::OnScreen at{};
+        ASSERT_TRUE(markers->Project(0, 16.0f / 9.0f, at));
+        const std::string where = std::to_string(c.target.x) + " " + std::to_string(c.target.y) + " " +
+                                  std::to_string(c.target.z);
+        EXPECT_EQ(at.visible, c.visible) << where;
+        EXPECT_NEAR(at.distance, glm::length(c.target), 1e-3f) << where;
+        EXPECT_TRUE(at.position.x >= c.lo.x && at.position.x <= c.hi.x) << where << ": x " << at.position.x;
+        EXPECT_TRUE(at.position.y >= c.lo.y && at.position.y <= c.hi.y) << where << ": y " << at.position.y;
+    }
+    NavMarkers::OnScreen up{};
+    markers->SetCamera(nullptr);
+    EXPECT_FALSE(markers->Project(0, 1.0f, up)) << "no camera, no markers";
+}
+
+}  // namespace
+}  // namespace hm::test

@@ -324,15 +324,6 @@ int World::CountNamed(const std::string& name) const {
     return n;
 }
 
-void World::AddTemplate(std::unique_ptr<GameObject> tmpl) { templates_.push_back(std::move(tmpl)); }
-void World::ClearTemplates() { templates_.clear(); }
-
-std::vector<Component*> World::ComponentsInOrder() const {
-    std::vector<Component*> out;
-    for (auto& r : live_)
-        if (Component* c = r.Get()) out.push_back(c);
-    return out;
-}
 
 void World::OpenUrl(const std::string& url) {
     // Only web pages: an address from a scene file must not start other
@@ -398,9 +389,7 @@ void World::RunTimer() {
         }
         const ClassInfo& cls = target->Class();
         if (const OpInfo* info = cls.FindOp(op)) {
-            running_ = target;
             info->call(cls.cast(target), 0);
-            running_ = nullptr;
         }
     }
 }
@@ -412,9 +401,7 @@ void World::StartRoutine(Component* owner, Routine routine) {
         return;
     }
     auto h = routine.handle;
-    running_ = owner;
     h.resume();
-    running_ = nullptr;
     if (h.done()) return;
     routines_.push_back({owner, std::move(routine), time_.time + h.promise().waitSeconds, time_.frameCount + 1});
 }
@@ -430,9 +417,7 @@ void World::RunRoutines() {
         if (!owner || !owner->IsActiveAndEnabled()) continue;
         if (time_.frameCount < routines_[i].notBeforeFrame || time_.time < routines_[i].resumeAt) continue;
         auto h = routines_[i].routine.handle;
-        running_ = owner;
         h.resume();  // may start routines (push_back), so no references into routines_ across it
-        running_ = nullptr;
         if (h.done()) {
             routines_[i].owner.Reset();
         } else {
@@ -448,17 +433,8 @@ void World::RunRoutines() {
 
 // ---------------------------------------------------------------- frame
 
-void World::Call(Component* c, void (Component::*fn)()) {
-    const Component* outer = running_;
-    running_ = c;
-    (c->*fn)();
-    running_ = outer;
-}
+void World::Call(Component* c, void (Component::*fn)()) { (c->*fn)(); }
 
-std::string World::CurrentContext() const {
-    if (!running_) return {};
-    return running_->gameObject()->Path() + ":" + running_->Class().name;
-}
 
 void World::RunStarts() {
     // Starts may enable more components; they start in the same pass.

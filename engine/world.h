@@ -126,17 +126,11 @@ public:
     void ActivationChanged(GameObject* object);
     void ReparentRoot(GameObject* object, GameObject* oldParent, GameObject* newParent);
     std::unique_ptr<GameObject> NewDetached(const std::string& name);
-    void AddTemplate(std::unique_ptr<GameObject> tmpl);
-    void ClearTemplates();
-    std::vector<Component*> ComponentsInOrder() const;
     // Every awoken component in wake order, without copying the list.
     template <class F> void ForEachComponent(F&& f) const {
         for (const auto& r : live_)
             if (Component* c = r.Get()) f(c);
     }
-
-    // Which component is running now (for messages).
-    std::string CurrentContext() const;
 
 private:
     struct Invocation {
@@ -196,7 +190,6 @@ private:
     double accumulator_ = 0.0;
     bool quitRequested_ = false;
     bool shutDown_ = false;
-    const Component* running_ = nullptr;
 };
 
 }  // namespace hm

@@ -68,12 +68,15 @@ protected:
         // process-long allocations whose stacks cannot be attributed, so the
         // windowed child skips the leak report; the game code's own leaks are
         // checked by the headless tests.
-        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s \"-screen 0 1280x720x24\" '") +
+        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -f '") + (dir_ / "Xauthority").string() +
+                                "' -e '" + (dir_ / "xvfb.txt").string() + "' -s \"-screen 0 1280x720x24\" '" +
                                 HEMLINE_BIN + "' --window 1280x720 --scenes '" + HEMLINE_FIXTURES_DIR + "' --save '" +
                                 (dir_ / "save.sqlite3").string() + "' --script '" + file.string() + "' > '" +
                                 (dir_ / "out.txt").string() + "' 2> '" + (dir_ / "err.txt").string() + "'";
+        // Our own auth file: xvfb-run then keeps no temporary folder of its
+        // own, whose clean-up can fail and turn a good run into status 5.
         const int status = std::system(cmd.c_str());
-        errors = ReadAll(dir_ / "err.txt");
+        errors = ReadAll(dir_ / "err.txt") + ReadAll(dir_ / "xvfb.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Shot(const std::string& name) const { return (dir_ / name).string(); }
@@ -173,7 +176,7 @@ TEST_F(WindowedGame, BadScreenshotCommandsAreScriptErrorsNotCrashes) {
     };
     for (const auto& c : cases) {
         std::string errors;
-        EXPECT_EQ(Run(std::string("load WindowMenu\n") + c.line + "\n", errors), 1) << c.line;
+        EXPECT_EQ(Run(std::string("load WindowMenu\n") + c.line + "\n", errors), 1) << c.line << ": " << errors;
         EXPECT_NE(errors.find(c.message), std::string::npos) << c.line << ": " << errors;
     }
 }

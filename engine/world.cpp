@@ -32,8 +32,7 @@ void World::Shutdown() {
     invocations_.clear();
     templates_.clear();
     owned_.clear();
-    std::string error;
-    if (!prefs_.Commit(error)) Log::Error("saving the store failed at quit: " + error);
+    CommitStore(" at quit");
 }
 
 // ---------------------------------------------------------------- objects
@@ -519,8 +518,19 @@ void World::EndOfFrame() {
             Log::Error(error);
         }
     }
+    CommitStore("");
+}
+
+void World::CommitStore(const char* when) {
+    // The writes stay pending and are tried again every frame; say so once
+    // when saving starts failing and once when it works again, not 60 times a second.
     std::string error;
-    if (!prefs_.Commit(error)) Log::Error("saving the store failed: " + error);
+    const bool ok = prefs_.Commit(error);
+    if (!ok && !storeFailing_)
+        Log::Error(std::string("saving the store failed") + when + ": " + error + " (trying again every frame)");
+    else if (ok && storeFailing_)
+        Log::Info("saving the store works again");
+    storeFailing_ = !ok;
 }
 
 // ---------------------------------------------------------------- scenes
@@ -555,8 +565,7 @@ bool World::SwapInScene(const std::string& name, std::string& error) {
     LoadedScene loaded;
     if (!scenes_->Build(*this, name, loaded, error)) return false;
     UnloadScene();
-    std::string commitError;
-    if (!prefs_.Commit(commitError)) Log::Error("saving the store failed at scene change: " + commitError);
+    CommitStore(" at scene change");
     sceneName_ = name;
     lastLoadError_.clear();
     for (auto& t : loaded.templates) templates_.push_back(std::move(t));

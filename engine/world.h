@@ -161,6 +161,7 @@ private:
     void UnloadScene();
     bool SwapInScene(const std::string& name, std::string& error);
     void Call(Component* c, void (Component::*fn)());
+    void CommitStore(const char* when);
     void DeliverTriggers();
 
     Services services_;
@@ -189,6 +190,7 @@ private:
     std::string lastLoadError_;
     double accumulator_ = 0.0;
     bool quitRequested_ = false;
+    bool storeFailing_ = false;
     bool shutDown_ = false;
 };
 

@@ -100,3 +100,46 @@ TEST_F(PrefsOnDisk, AllWritesOfAFrameAreOneCommitAndIdleFramesWriteNothing) {
 
 }  // namespace
 }  // namespace hm
+
+namespace hm {
+namespace {
+
+// A disk that is full for a while.
+class FullDisk : public PrefsBackend {
+public:
+    bool Load(std::map<std::string, PrefValue>&, std::string&) override { return true; }
+    bool Commit(const std::vector<PrefChange>& changes, std::string& error) override {
+        if (full) {
+            error = "database or disk is full";
+            return false;
+        }
+        committed.insert(committed.end(), changes.begin(), changes.end());
+        return true;
+    }
+    bool full = true;
+    std::vector<PrefChange> committed;
+};
+
+TEST(PrefsFailures, AFailingCommitKeepsTheWritesSaysSoOnceAndRecovers) {
+    Log::SetEcho(false);
+    Log::Clear();
+    FullDisk disk;
+    World world;
+    std::string error;
+    ASSERT_TRUE(world.prefs().Attach(&disk, error));
+    world.prefs().SetInt("Yourcash", 350);
+    for (int i = 0; i < 10; ++i) world.Frame(1.0f / 60.0f);
+    world.prefs().SetInt("BuyBuilding", 1);
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(Log::CountContaining("saving the store failed"), 1) << "one line, not one a frame";
+    EXPECT_EQ(world.prefs().GetInt("Yourcash"), 350) << "the game goes on with what it wrote";
+    disk.full = false;
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(Log::CountContaining("saving the store works again"), 1);
+    ASSERT_EQ(disk.committed.size(), 2u) << "nothing written while the disk was full is lost";
+    EXPECT_EQ(disk.committed[0].key, "Yourcash");
+    EXPECT_EQ(disk.committed[1].key, "BuyBuilding");
+}
+
+}  // namespace
+}  // namespace hm

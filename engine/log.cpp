@@ -4,7 +4,7 @@
 
 namespace hm {
 namespace {
-std::vector<std::string> g_lines;
+std::deque<std::string> g_lines;
 bool g_echo = true;
 const char* Prefix(LogLevel level) {
     switch (level) {
@@ -20,10 +20,11 @@ void Log::Write(LogLevel level, std::string_view line) {
     std::string full = Prefix(level);
     full += line;
     if (g_echo) std::fprintf(stderr, "%s\n", full.c_str());
+    if (g_lines.size() >= kKeptLines) g_lines.pop_front();
     g_lines.push_back(std::move(full));
 }
 
-const std::vector<std::string>& Log::Lines() { return g_lines; }
+const std::deque<std::string>& Log::Lines() { return g_lines; }
 
 int Log::CountContaining(std::string_view text) {
     int n = 0;

@@ -4,7 +4,7 @@
 // console's log: expressions can count them.
 #include <string>
 #include <string_view>
-#include <vector>
+#include <deque>
 
 namespace hm {
 
@@ -17,8 +17,10 @@ public:
     static void Error(std::string_view line) { Write(LogLevel::Error, line); }
     static void Write(LogLevel level, std::string_view line);
 
-    // Lines kept since start or the last Clear().
-    static const std::vector<std::string>& Lines();
+    // Lines kept since start or the last Clear(): the newest kKeptLines, so a
+    // long session that logs every frame does not grow without bound.
+    static constexpr size_t kKeptLines = 100000;
+    static const std::deque<std::string>& Lines();
     static int CountContaining(std::string_view text);
     static void Clear();
     // Muted: nothing goes to standard error (lines are still kept).

@@ -25,3 +25,13 @@ TEST(Random, SeededRangesRepeatAndStayInsideTheBounds) {
     EXPECT_EQ(a.Range(5, 5), 5) << "an empty range gives its lower bound";
     EXPECT_EQ(a.Range(-2, -1), -2);
 }
+
+TEST(Log, KeepsOnlyTheNewestLinesOfALongSession) {
+    hm::Log::SetEcho(false);
+    hm::Log::Clear();
+    for (size_t i = 0; i < hm::Log::kKeptLines + 10; ++i) hm::Log::Info("Is Moving,,,,,,,,");
+    EXPECT_EQ(hm::Log::Lines().size(), hm::Log::kKeptLines);
+    hm::Log::Info("last");
+    EXPECT_EQ(hm::Log::Lines().back(), "info: last");
+    hm::Log::Clear();
+}

@@ -11,9 +11,11 @@
 #include "engine/ads_service.h"
 #include "engine/console.h"
 #include "engine/controllers.h"
+#include "engine/log.h"
 #include "engine/object.h"
 #include "engine/widgets.h"
 #include "engine/world.h"
+#include "platform/window/sprites.h"
 
 namespace hm {
 namespace {
@@ -45,6 +47,62 @@ uint64_t Key(const Object* o) { return (static_cast<uint64_t>(o->Slot()) << 32) 
 
 Vec4 Shade(const Vec4& c, float k) { return Vec4(glm::clamp(Vec3(c) * k, 0.0f, 1.0f), c.a); }
 
+// A sprite stretched over the box, tinted by `col`. Horizontal fill keeps the
+// left part of the picture (texture coordinates cut to match); radial fill
+// keeps a clockwise sweep from the top, a fan of triangles out to the box's
+// edge with a vertex at every corner it passes, so the cut follows the box.
+void DrawSprite(ImDrawList* dl, ImTextureID tex, const SpriteAtlas::Cell& cell, const ScreenBox& box, ImU32 col,
+                float fill, bool radial) {
+    const Vec2 size = box.max - box.min;
+    const Vec2 uvSize = cell.uvMax - cell.uvMin;
+    if (!radial) {
+        const Vec2 max(box.min.x + size.x * fill, box.max.y);
+        const Vec2 uvMax(cell.uvMin.x + uvSize.x * fill, cell.uvMax.y);
+        dl->AddImage(tex, V(box.min), V(max), V(cell.uvMin), V(uvMax), col);
+        return;
+    }
+    const Vec2 centre = (box.min + box.max) * 0.5f;
+    const Vec2 half = size * 0.5f;
+    if (half.x <= 0.0f || half.y <= 0.0f) return;
+    const float end = 2.0f * kPi * fill;
+    // Sweep angles: the start, the corners passed, the end (at most 6).
+    float angles[6];
+    int n = 0;
+    angles[n++] = 0.0f;
+    float corners[4];
+    const Vec2 offsets[4] = {{half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}, {-half.x, -half.y}};
+    for (int i = 0; i < 4; ++i) {
+        float a = std::atan2(offsets[i].x, -offsets[i].y);  // 0 straight up, growing clockwise on screen
+        if (a < 0.0f) a += 2.0f * kPi;
+        corners[i] = a;
+    }
+    std::sort(corners, corners + 4);
+    for (float a : corners)
+        if (a > 0.0f && a < end) angles[n++] = a;
+    angles[n++] = end;
+    auto edgePoint = [&](float a) {
+        const Vec2 d(std::sin(a), -std::cos(a));
+        const float sx = std::abs(d.x) > 1e-6f ? half.x / std::abs(d.x) : FLT_MAX;
+        const float sy = std::abs(d.y) > 1e-6f ? half.y / std::abs(d.y) : FLT_MAX;
+        return centre + d * std::min(sx, sy);
+    };
+    auto uvOf = [&](Vec2 p) { return cell.uvMin + (p - box.min) / size * uvSize; };
+    dl->PushTextureID(tex);
+    dl->PrimReserve((n - 1) * 3, n + 1);  // may start a new vertex block: take the base after it
+    const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+    dl->PrimWriteVtx(V(centre), V(uvOf(centre)), col);
+    for (int i = 0; i < n; ++i) {
+        const Vec2 p = edgePoint(angles[i]);
+        dl->PrimWriteVtx(V(p), V(uvOf(p)), col);
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        dl->PrimWriteIdx(base);
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + i));
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2 + i));
+    }
+    dl->PopTextureID();
+}
+
 }  // namespace
 
 void WidgetPresenter::ConsolePrint(const std::string& line) {
@@ -75,7 +133,70 @@ bool WidgetPresenter::OverLookArea(Vec2 p) const {
     return h && h->kind == Kind::LookArea;
 }
 
+// The ad's close button is no component; it gets a key no object has.
+constexpr uint64_t kAdCloseKey = ~0ull;
+
+TouchHit WidgetPresenter::TouchHitAt(Vec2 p) const {
+    const Hit* h = TopAt(p);
+    if (!h) return TouchHit{TouchTarget::View, 0};
+    const Component* c = h->widget.Get();
+    const uint64_t key = c ? Key(c) : 0;
+    switch (h->kind) {
+    case Kind::Button: return TouchHit{TouchTarget::Tap, key};
+    case Kind::AdClose: return TouchHit{TouchTarget::Tap, kAdCloseKey};
+    case Kind::Joystick: return TouchHit{TouchTarget::Stick, key, h->centre, std::max(h->radius, 1.0f)};
+    case Kind::LookArea: return TouchHit{TouchTarget::Look, key};
+    case Kind::Drive: return TouchHit{TouchTarget::Drive, key};
+    default: return TouchHit{TouchTarget::Blocker, 0};  // panels, images, fields (the widget library takes fields)
+    }
+}
+
+void WidgetPresenter::TouchDown(int64_t finger, Vec2 p) {
+    const TouchHit hit = TouchHitAt(p);
+    if (hit.widget != 0 && hit.widget != kAdCloseKey) {
+        const Hit* h = TopAt(p);
+        auto it = std::find_if(touchWidgets_.begin(), touchWidgets_.end(),
+                               [&](const auto& w) { return w.first == hit.widget; });
+        if (it == touchWidgets_.end()) touchWidgets_.emplace_back(hit.widget, h->widget);
+    }
+    touch_.Down(finger, p, hit);
+}
+
+void WidgetPresenter::TouchMove(int64_t finger, Vec2 p) { touch_.Move(finger, p, TouchHitAt(p)); }
+
+void WidgetPresenter::TouchUp(int64_t finger, Vec2 p) { touch_.Up(finger, p, TouchHitAt(p)); }
+
+Component* WidgetPresenter::TouchWidget(uint64_t key) const {
+    for (const auto& w : touchWidgets_)
+        if (w.first == key) return w.second.Get();  // null once the widget is gone
+    return nullptr;
+}
+
+void WidgetPresenter::ApplyTouch(AdsService* ads) {
+    const TouchFrame& f = touch_.Collect();
+    for (const auto& s : f.sticks)
+        if (auto* j = dynamic_cast<Joystick*>(TouchWidget(s.widget))) j->value = s.value;
+    for (uint64_t k : f.releasedSticks)
+        if (auto* j = dynamic_cast<Joystick*>(TouchWidget(k))) j->value = Vec2(0.0f);
+    for (const auto& d : f.drags)
+        if (auto* a = dynamic_cast<LookArea*>(TouchWidget(d.widget))) a->drag += d.pixels;
+    for (uint64_t k : f.held)
+        if (auto* d = dynamic_cast<DriveControl*>(TouchWidget(k))) d->held = true;
+    for (uint64_t k : f.releasedDrives)
+        if (auto* d = dynamic_cast<DriveControl*>(TouchWidget(k))) d->held = false;
+    for (uint64_t k : f.presses) {
+        if (k == kAdCloseKey) {
+            if (ads) ads->Close();
+        } else if (auto* b = dynamic_cast<Button*>(TouchWidget(k)); b && b->Pressable()) {
+            b->Press();
+        }
+    }
+    touchLook_ = f.viewLook;
+    if (touch_.Fingers() == 0) touchWidgets_.clear();  // nothing refers to them any more
+}
+
 bool WidgetPresenter::Interact(World&, AdsService* ads, const PointerState& pointer) {
+    ApplyTouch(ads);
     bool onWidget = false;
     if (pointer.pressed) {
         if (const Hit* h = TopAt(pointer.position)) {
@@ -84,7 +205,7 @@ bool WidgetPresenter::Interact(World&, AdsService* ads, const PointerState& poin
             held_ = h->widget;
             heldCentre_ = h->centre;
             heldRadius_ = std::max(h->radius, 1.0f);
-            onWidget = h->kind != Kind::LookArea || pointer.touch;
+            onWidget = h->kind != Kind::LookArea;
             if (h->kind == Kind::Drive)
                 if (auto* d = dynamic_cast<DriveControl*>(held_.Get())) d->held = true;
         }
@@ -200,7 +321,16 @@ void WidgetPresenter::Walk(World& world, GameObject* o, const LayoutBox& parent,
         } else if (auto* img = dynamic_cast<Image*>(c)) {
             const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
             if (img->color.a <= 0.0f || fill <= 0.0f) continue;
-            if (img->fillMethod == "radial") {
+            const SpriteAtlas::Cell* cell = sprites_ && spriteTexture_ ? sprites_->Find(img->sprite) : nullptr;
+            if (!cell && sprites_ && !img->sprite.empty() && !warnedSprites_.count(img->sprite)) {
+                warnedSprites_.insert(img->sprite);
+                Log::Warning("Image on " + o->Path() + ": unknown sprite \"" + img->sprite +
+                             "\", drawn as a plain fill");
+            }
+            if (cell) {
+                DrawSprite(dl, reinterpret_cast<ImTextureID>(spriteTexture_), *cell, sb, Col(img->color), fill,
+                           img->fillMethod == "radial");
+            } else if (img->fillMethod == "radial") {
                 const float r = std::min(size.x, size.y) * 0.5f;
                 const float a0 = -kPi * 0.5f;  // from the top, clockwise on screen
                 // Pieces of at most a quarter turn, each a convex wedge.
@@ -219,7 +349,7 @@ void WidgetPresenter::Walk(World& world, GameObject* o, const LayoutBox& parent,
             nextHits_.push_back({Kind::Blocker, nullptr, sb, centre, 0});
         } else if (auto* b = dynamic_cast<Button*>(c)) {
             const bool pressable = b->Pressable();
-            const bool isHeld = holding_ && heldKind_ == Kind::Button && held_.Get() == b;
+            const bool isHeld = (holding_ && heldKind_ == Kind::Button && held_.Get() == b) || touch_.Holds(Key(b));
             const ImVec2 mouse = ImGui::GetIO().MousePos;
             const bool hovered = interactive && pressable && sb.Contains(Vec2(mouse.x, mouse.y));
             Vec4 col = b->color;

@@ -24,6 +24,7 @@
 #include "engine/world.h"
 #include "platform/window/audio_output.h"
 #include "platform/window/gl_renderer.h"
+#include "platform/window/sprites.h"
 #include "platform/window/widget_presenter.h"
 
 namespace hm {
@@ -34,6 +35,7 @@ constexpr float kUiFontPixels = 20.0f;        // console and statistics
 constexpr float kStickDeadZone = 0.2f;
 constexpr float kStickLookSpeed = 700.0f;     // pixels per second of look at full right stick
 constexpr float kMaxRealFrame = 0.25f;        // seconds; a longer gap (a drag of the window) counts as this
+constexpr int kSpritePixels = 128;           // atlas cell size; sprites are drawn smaller with mipmaps
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 float Axis(SDL_GameController* pad, SDL_GameControllerAxis axis) {
@@ -53,6 +55,8 @@ struct WindowRuntime::Impl {
     bool sdlStarted = false;
     bool imguiStarted = false;
     GlRenderer renderer;
+    SpriteAtlas sprites;
+    GLuint spriteTexture = 0;
     WidgetPresenter widgets;
     AudioOutput audio;
     SDL_GameController* pad = nullptr;
@@ -70,6 +74,25 @@ struct WindowRuntime::Impl {
     FrameStats stats;
     double vsyncCheckSeconds = 0.0;
     long vsyncCheckFrames = 0;
+
+    // The sprite atlas as one texture the widget library draws Images from.
+    void UploadSprites() {
+        sprites = BuildSpriteAtlas(kSpritePixels);
+        glGenTextures(1, &spriteTexture);
+        glBindTexture(GL_TEXTURE_2D, spriteTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprites.width, sprites.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     sprites.rgba.data());
+        // Mipmaps only down to where the cells' transparent margins still keep neighbours apart.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 3);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        widgets.SetSprites(&sprites, static_cast<uintptr_t>(spriteTexture));
+    }
 
     void SetCaptured(bool on) {
         if (captured == on) return;
@@ -102,6 +125,7 @@ struct WindowRuntime::Impl {
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     focused = false;
                     SetCaptured(false);
+                    widgets.TouchCancel();  // the fingers' lifts may never arrive
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     focused = true;
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -123,7 +147,23 @@ struct WindowRuntime::Impl {
             case SDL_TEXTINPUT:
                 if (e.text.text[0] == '`' && e.text.text[1] == 0) toImGui = false;  // the console key types nothing
                 break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // Touch is routed per finger (touch_router.h). A mouse posing as a finger is the mouse.
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || !interactive) break;
+                const Vec2 size = WindowSize();
+                const Vec2 p(e.tfinger.x * size.x, e.tfinger.y * size.y);
+                const auto id = static_cast<int64_t>(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN) widgets.TouchDown(id, p);
+                else if (e.type == SDL_FINGERMOTION) widgets.TouchMove(id, p);
+                else widgets.TouchUp(id, p);
+                break;
+            }
             case SDL_MOUSEMOTION:
+                // The mouse SDL makes up from the first finger still reaches the widget
+                // library (so a tap focuses a text field) but not the pointer.
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 if (captured) {
                     mouseLook += Vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel));
                 } else {
@@ -131,17 +171,15 @@ struct WindowRuntime::Impl {
                     pointer.delta += p - pointer.position;
                     pointer.position = p;
                 }
-                pointer.touch = e.motion.which == SDL_TOUCH_MOUSEID;
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button != SDL_BUTTON_LEFT) break;
-                pointer.touch = e.button.which == SDL_TOUCH_MOUSEID;
+                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
                 if (captured) break;
                 pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 pointer.down = pointer.pressed = true;
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT) break;
+                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
                 if (captured) break;
                 pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 pointer.down = false;
@@ -244,6 +282,7 @@ WindowRuntime::~WindowRuntime() {
         ImGui::DestroyContext();
     }
     if (w.pad) SDL_GameControllerClose(w.pad);
+    if (w.spriteTexture) glDeleteTextures(1, &w.spriteTexture);
     if (w.gl) SDL_GL_DeleteContext(w.gl);
     if (w.window) SDL_DestroyWindow(w.window);
     if (w.sdlStarted) SDL_Quit();
@@ -342,6 +381,7 @@ WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console
     w.imguiStarted = true;
 
     if (!w.renderer.Init(error)) return WindowOpen::Failed;
+    w.UploadSprites();
     std::string why;
     if (!w.audio.Open(why)) Log::Info(why + "; the game runs silent");
     w.last = std::chrono::steady_clock::now();
@@ -360,10 +400,11 @@ bool WindowRuntime::Frame(const std::function<void(float)>& step, bool alwaysSte
 
     // The pointer: widgets first; a click on open 3D view hands the mouse to the walker.
     const bool onWidget = w.widgets.Interact(*w.world, w.ads, w.pointer);
-    if (w.pointer.pressed && !onWidget && !w.pointer.touch && !ImGui::GetIO().WantCaptureMouse &&
+    if (w.pointer.pressed && !onWidget && !ImGui::GetIO().WantCaptureMouse &&
         !w.widgets.ConsoleOpen() && !w.widgets.FullScreenAd() && w.Walking() && w.focused)
         w.SetCaptured(true);
     if (w.widgets.FullScreenAd() || w.widgets.NewButtonPanel() || !w.Walking()) w.SetCaptured(false);
+    w.mouseLook += w.widgets.TouchLook();  // a finger dragged on the open view turns it like the mouse
     w.FillInput(dt);
 
     if (alwaysStep || w.focused) step(dt);
@@ -392,6 +433,44 @@ bool WindowRuntime::Frame(const std::function<void(float)>& step, bool alwaysSte
     w.stats.fps = w.stats.frameMs > 0 ? 1000.0f / w.stats.frameMs : 0.0f;
     w.stats.vsync = w.vsync;
     return !w.closeRequested;
+}
+
+void WindowRuntime::InjectFinger(FingerPhase phase, int64_t finger, float x, float y) {
+    Impl& w = *impl_;
+    if (!w.window) return;
+    constexpr SDL_TouchID kInjectedTouch = 1;
+    SDL_Event e{};
+    e.type = phase == FingerPhase::Down ? SDL_FINGERDOWN : phase == FingerPhase::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.timestamp = SDL_GetTicks();
+    e.tfinger.touchId = kInjectedTouch;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.pressure = phase == FingerPhase::Up ? 0.0f : 1.0f;
+    e.tfinger.windowID = SDL_GetWindowID(w.window);
+    SDL_PushEvent(&e);
+    // What SDL's touch-to-mouse emulation adds (the game must not take it as a second press).
+    const Vec2 size = w.WindowSize();
+    const int px = static_cast<int>(x * size.x), py = static_cast<int>(y * size.y);
+    SDL_Event m{};
+    if (phase == FingerPhase::Move) {
+        m.type = SDL_MOUSEMOTION;
+        m.motion.windowID = e.tfinger.windowID;
+        m.motion.which = SDL_TOUCH_MOUSEID;
+        m.motion.state = SDL_BUTTON_LMASK;
+        m.motion.x = px;
+        m.motion.y = py;
+    } else {
+        m.type = phase == FingerPhase::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        m.button.windowID = e.tfinger.windowID;
+        m.button.which = SDL_TOUCH_MOUSEID;
+        m.button.button = SDL_BUTTON_LEFT;
+        m.button.state = phase == FingerPhase::Down ? SDL_PRESSED : SDL_RELEASED;
+        m.button.clicks = 1;
+        m.button.x = px;
+        m.button.y = py;
+    }
+    SDL_PushEvent(&m);
 }
 
 bool WindowRuntime::CloseRequested() const { return impl_->closeRequested; }

@@ -3,6 +3,7 @@
 // core context (through libepoxy), Dear ImGui widgets, keyboard/mouse/touch/
 // game-controller input, the audio mixer and screenshots. app/windowed.cpp
 // drives it; this header names no library types so it can.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ struct WindowConfig {
 };
 
 enum class WindowOpen { Ok, NoDisplay, Failed };
+
+enum class FingerPhase { Down, Move, Up };
 
 struct FrameStats {
     float fps = 0.0f;       // smoothed
@@ -48,6 +51,10 @@ public:
     // presenting and frame pacing. False once the window was closed.
     bool Frame(const std::function<void(float)>& step, bool alwaysStep);
     bool CloseRequested() const;
+    // Queues a finger event as a touch screen sends it, with the mouse event
+    // SDL makes up from a finger; `x`, `y` are 0..1 of the window from its
+    // top-left. The next Frame handles it. Drives touch without a device.
+    void InjectFinger(FingerPhase phase, int64_t finger, float x, float y);
     // Draws the current state again (no step) and writes it as a PNG.
     bool Screenshot(const std::string& path, std::string& error);
     const FrameStats& stats() const;

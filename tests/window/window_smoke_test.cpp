@@ -46,6 +46,12 @@ std::string ReadAll(const fs::path& p) {
     return s.str();
 }
 
+struct Vec3Probe {
+    const char* what;
+    int x, y;
+    float r, g, b;
+};
+
 // The pixel colour of a scene colour c (0..1) as the screenshot stores it.
 int Byte(float c) { return static_cast<int>(c * 255.0f + 0.5f); }
 
@@ -164,6 +170,49 @@ TEST_F(WindowedGame, MenuAndShopScenesDrawWhereTheyAreLaidOut) {
     EXPECT_TRUE(Near(scene.At(20, 10), Byte(0.55f), Byte(0.72f), Byte(0.9f))) << Describe(scene.At(20, 10));
 }
 
+TEST_F(WindowedGame, SpriteImagesDrawTheirPictureTintedAndFilled) {
+    std::string errors;
+    const std::string script = "load WindowSprites\nframes 3\nscreenshot " + Shot("sprites.png") + "\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    Png png;
+    ASSERT_TRUE(png.Load(Shot("sprites.png"))) << "no screenshot";
+    ASSERT_EQ(png.width, 1280);
+    // The 1920x1080 canvas scales by 2/3: each Image is 300 units square,
+    // 200 pixels on screen. Top row (y 120..320): a red circle at x 100..300,
+    // a green circle filled half from the left at 400..600, a yellow circle
+    // filled a quarter turn from the top at 700..900. Bottom row (y 420..620):
+    // an untinted star, an unknown sprite (a plain magenta fill), a cyan gear.
+    const Vec3Probe probes[] = {
+        {"inside the tinted circle", 200, 220, 0.9f, 0.2f, 0.1f},
+        {"tinted circle's transparent corner", 106, 126, 0.1f, 0.15f, 0.5f},
+        {"left half of the half-filled circle", 450, 220, 0.1f, 0.8f, 0.2f},
+        {"right half of the half-filled circle", 550, 220, 0.1f, 0.15f, 0.5f},
+        {"right edge of the half-filled circle's left half", 490, 220, 0.1f, 0.8f, 0.2f},
+        {"the quarter sweep (top right)", 840, 180, 0.95f, 0.85f, 0.1f},
+        {"before the sweep (top left)", 760, 180, 0.1f, 0.15f, 0.5f},
+        {"after the sweep (bottom right)", 840, 260, 0.1f, 0.15f, 0.5f},
+        {"the untinted star is white", 200, 526, 1.0f, 1.0f, 1.0f},
+        {"between the star's points", 110, 610, 0.1f, 0.15f, 0.5f},
+        {"unknown sprite: a plain fill", 500, 520, 0.8f, 0.1f, 0.8f},
+        {"unknown sprite: filled to near its corner", 412, 432, 0.8f, 0.1f, 0.8f},
+        {"the gear's ring", 800, 480, 0.2f, 0.9f, 0.9f},
+        {"the hole in the gear", 800, 520, 0.1f, 0.15f, 0.5f},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(Near(png.At(p.x, p.y), Byte(p.r), Byte(p.g), Byte(p.b)))
+            << p.what << " at " << p.x << "," << p.y << " is " << Describe(png.At(p.x, p.y));
+    // Soft edges: along a row through the tinted circle's middle, the step
+    // from backdrop to red passes through blends.
+    int blends = 0;
+    for (int x = 100; x < 140; ++x) {
+        const unsigned char* p = png.At(x, 220);
+        blends += !Near(p, Byte(0.1f), Byte(0.15f), Byte(0.5f)) && !Near(p, Byte(0.9f), Byte(0.2f), Byte(0.1f));
+    }
+    EXPECT_GE(blends, 1) << "the circle's edge is hard";
+    EXPECT_NE(errors.find("unknown sprite \"unicorn\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find("/Canvas/Unknown"), std::string::npos) << "the warning names the object: " << errors;
+}
+
 TEST_F(WindowedGame, BadScreenshotCommandsAreScriptErrorsNotCrashes) {
     struct Case {
         const char* line;
@@ -225,6 +274,20 @@ TEST_F(WindowedGame, TheMenuAndTheShopAfterItsLoadingScreenDrawTheirWidgets) {
     for (int y = 40; y < 75; ++y)
         for (int x = 1160; x < 1248; ++x) light += shop.At(x, y)[0] > 170;
     EXPECT_GT(light, 40) << "no cash written in the box";
+}
+
+TEST_F(WindowedGame, FingersAreRoutedEachToTheirOwnWidget) {
+    // The driver opens a window on a scene of touch widgets, sends finger
+    // events (and the mouse events SDL makes up from them) and checks the
+    // joystick, look area, driving control and button; its status counts failures.
+    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -f '") +
+                            (dir_ / "Xauthority").string() + "' -e '" + (dir_ / "xvfb.txt").string() +
+                            "' -s \"-screen 0 1280x720x24\" '" + touch_driver_PATH + "' 2> '" + (dir_ / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string errors = ReadAll(dir_ / "err.txt") + ReadAll(dir_ / "xvfb.txt");
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no display: " << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
 }
 
 TEST(WindowedGameWithoutDisplay, SaysToRunHeadlessAndExitsWithStatus2) {

@@ -38,6 +38,21 @@ void Image::Reflect(Reflector<Image>& r) {
     r.Field("fillMethod", &Image::fillMethod);
 }
 
+const std::vector<std::string>& SpriteIds() {
+    static const std::vector<std::string> ids = {"coin",  "box",   "warning", "check", "cart",  "hanger",
+                                                 "dress", "shoes", "hat",     "bag",   "arrow", "circle",
+                                                 "gear",  "home",  "pause",   "play",  "close", "star"};
+    return ids;
+}
+
+bool Image::Validate(std::string& error) const {
+    if (sprite.empty()) return true;
+    for (const auto& id : SpriteIds())
+        if (id == sprite) return true;
+    error = "unknown sprite \"" + sprite + "\"";
+    return false;
+}
+
 void ButtonBinding::Reflect(Reflector<ButtonBinding>& r) {
     r.Field("target", &ButtonBinding::target);
     r.Field("component", &ButtonBinding::component);

@@ -52,12 +52,20 @@ public:
     std::string align = "center";  // left, center or right
 };
 
+// Sprite ids the presenter draws (white shapes tinted by the image's colour):
+// "coin", "box", "warning", "check", "cart", "hanger", "dress", "shoes", "hat",
+// "bag", "arrow" (pointing right), "circle", "gear", "home", "pause", "play",
+// "close", "star".
+const std::vector<std::string>& SpriteIds();
+
 // A picture by sprite id (generated at start) with a fill amount: 1 shows all
-// of it, 0.5 the left half (horizontal fill) or half the sweep (radial).
+// of it, 0.5 the left half (horizontal fill) or half the sweep (radial). No
+// sprite ("") is a plain coloured fill.
 class Image final : public Behaviour {
     HM_COMPONENT(Image)
 public:
     static void Reflect(Reflector<Image>& r);
+    bool Validate(std::string& error) const override;
     std::string sprite;
     Vec4 color{1.0f};
     float fillAmount = 1.0f;

@@ -237,13 +237,6 @@ void Render(const Sprite& sprite, int size, SpriteImage& out) {
 
 }  // namespace
 
-const std::vector<std::string>& SpriteIds() {
-    static const std::vector<std::string> ids = {"coin",  "box",    "warning", "check", "cart",  "hanger",
-                                                 "dress", "shoes",  "hat",     "bag",   "arrow", "circle",
-                                                 "gear",  "home",   "pause",   "play",  "close", "star"};
-    return ids;
-}
-
 bool GenerateSprite(const std::string& id, int size, SpriteImage& out) {
     size = std::max(size, 8);
     const auto it = Sprites().find(id);

@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/widgets.h"
 
 namespace hm {
 
-// Every sprite id, in atlas order: "coin", "box", "warning", "check", "cart",
-// "hanger", "dress", "shoes", "hat", "bag", "arrow" (pointing right),
-// "circle", "gear", "home", "pause", "play", "close", "star".
-const std::vector<std::string>& SpriteIds();
+// The sprite ids are the engine's SpriteIds() (engine/widgets.h), in atlas order.
 
 struct SpriteImage {
     int size = 0;               // width = height, pixels

@@ -315,3 +315,16 @@ TEST(WorldServices, OnlyWebAddressesAreOpened) {
 
 }  // namespace
 }  // namespace hm::test
+
+namespace hm::test {
+namespace {
+
+TEST_F(WorldTest, AnImageMayNameOnlyAKnownSprite) {
+    std::string error;
+    EXPECT_TRUE(Load(R"({"objects": [{"name": "I", "components": [{"type": "Image", "sprite": "coin"}]}]})", &error)) << error;
+    EXPECT_FALSE(SwapIn(R"({"objects": [{"name": "I", "components": [{"type": "Image", "sprite": "unicorn"}]}]})", &error));
+    EXPECT_NE(error.find("/I:Image: unknown sprite \"unicorn\""), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace hm::test

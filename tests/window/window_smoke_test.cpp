@@ -172,7 +172,10 @@ TEST_F(WindowedGame, MenuAndShopScenesDrawWhereTheyAreLaidOut) {
 
 TEST_F(WindowedGame, SpriteImagesDrawTheirPictureTintedAndFilled) {
     std::string errors;
-    const std::string script = "load WindowSprites\nframes 3\nscreenshot " + Shot("sprites.png") + "\n";
+    // A scene may not name an unknown sprite (the load refuses it); one set
+    // later, from the console, draws as a plain fill with a warning.
+    const std::string script = "load WindowSprites\nset /Canvas/Unknown:Image.sprite unicorn\nframes 3\nscreenshot " +
+                               Shot("sprites.png") + "\n";
     ASSERT_EQ(Run(script, errors), 0) << errors;
     Png png;
     ASSERT_TRUE(png.Load(Shot("sprites.png"))) << "no screenshot";

@@ -76,7 +76,7 @@ void World::WakeTree(GameObject* object) {
         if (!c->awoken_) {
             c->awoken_ = true;
             live_.push_back(c);
-            Call(c, &Component::Awake);
+            c->Awake();
         }
         if (c->enabled_ && !c->enableCalled_ && object->activeInHierarchy_) EnableComponent(c);
     }
@@ -86,7 +86,7 @@ void World::WakeTree(GameObject* object) {
 
 void World::EnableComponent(Component* c) {
     c->enableCalled_ = true;
-    Call(c, &Component::OnEnable);
+    c->OnEnable();
     if (!c->started_) toStart_.push_back(c);
 }
 
@@ -94,7 +94,7 @@ void World::DisableComponent(Component* c) {
     if (!c->enableCalled_) return;
     c->enableCalled_ = false;
     StopRoutines(c);
-    Call(c, &Component::OnDisable);
+    c->OnDisable();
 }
 
 void World::OnComponentEnabledChanged(Component* c) {
@@ -104,7 +104,7 @@ void World::OnComponentEnabledChanged(Component* c) {
         if (!c->awoken_) {
             c->awoken_ = true;
             live_.push_back(c);
-            Call(c, &Component::Awake);
+            c->Awake();
         }
         if (c->enabled_ && !c->enableCalled_) EnableComponent(c);
     } else if (!c->enabled_) {
@@ -112,7 +112,7 @@ void World::OnComponentEnabledChanged(Component* c) {
     } else if (o->activeInHierarchy_ && !c->awoken_) {
         c->awoken_ = true;
         live_.push_back(c);
-        Call(c, &Component::Awake);
+        c->Awake();
     }
 }
 
@@ -248,7 +248,7 @@ void World::DestroyNow(GameObject* object) {
     for (auto* o : tree)
         for (auto& c : o->components_) {
             CancelInvoke(c.get(), nullptr);
-            if (c->awoken_) Call(c.get(), &Component::OnDestroy);
+            if (c->awoken_) c->OnDestroy();
             c->destroyPending_ = true;
         }
     if (GameObject* p = object->parent_) {
@@ -272,7 +272,7 @@ void World::DestroyNow(GameObject* object) {
 void World::DestroyComponentNow(Component* c) {
     DisableComponent(c);
     CancelInvoke(c, nullptr);
-    if (c->awoken_) Call(c, &Component::OnDestroy);
+    if (c->awoken_) c->OnDestroy();
     c->destroyPending_ = true;
     auto& comps = c->owner_->components_;
     comps.erase(std::remove_if(comps.begin(), comps.end(), [c](const auto& u) { return u.get() == c; }), comps.end());
@@ -432,8 +432,6 @@ void World::RunRoutines() {
 
 // ---------------------------------------------------------------- frame
 
-void World::Call(Component* c, void (Component::*fn)()) { (c->*fn)(); }
-
 
 void World::RunStarts() {
     // Starts may enable more components; they start in the same pass.
@@ -441,7 +439,7 @@ void World::RunStarts() {
         Component* c = toStart_[i].Get();
         if (!c || c->started_ || !c->IsActiveAndEnabled()) continue;
         c->started_ = true;
-        Call(c, &Component::Start);
+        c->Start();
     }
     // Components not started because they were switched off stay waiting.
     std::erase_if(toStart_, [](const Ref<Component>& r) {
@@ -460,7 +458,7 @@ void World::RunFixedSteps() {
         time_.deltaTime = step;
         for (size_t i = 0, n = live_.size(); i < n; ++i) {
             Component* c = live_[i].Get();
-            if (c && c->started_ && c->IsActiveAndEnabled()) Call(c, &Component::FixedUpdate);
+            if (c && c->started_ && c->IsActiveAndEnabled()) c->FixedUpdate();
         }
         for (auto* s : systems_) s->BeforePhysicsStep(*this, step);
         for (auto* s : systems_) s->PhysicsStep(*this, step);
@@ -486,7 +484,7 @@ void World::Frame(float realSeconds) {
     RunStarts();
     for (size_t i = 0, n = live_.size(); i < n; ++i) {
         Component* c = live_[i].Get();
-        if (c && c->started_ && c->IsActiveAndEnabled()) Call(c, &Component::Update);
+        if (c && c->started_ && c->IsActiveAndEnabled()) c->Update();
     }
     RunTimer();
     RunRoutines();

@@ -160,7 +160,6 @@ private:
     void DestroyComponentNow(Component* c);
     void UnloadScene();
     bool SwapInScene(const std::string& name, std::string& error);
-    void Call(Component* c, void (Component::*fn)());
     void CommitStore(const char* when);
     void DeliverTriggers();
 

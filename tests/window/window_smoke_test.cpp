@@ -46,7 +46,8 @@ std::string ReadAll(const fs::path& p) {
     return s.str();
 }
 
-struct Vec3Probe {
+// A pixel that must show a scene colour (0..1), and what it is.
+struct ColourProbe {
     const char* what;
     int x, y;
     float r, g, b;
@@ -54,6 +55,13 @@ struct Vec3Probe {
 
 // The pixel colour of a scene colour c (0..1) as the screenshot stores it.
 int Byte(float c) { return static_cast<int>(c * 255.0f + 0.5f); }
+
+template <size_t N>
+void ExpectColours(const Png& png, const ColourProbe (&probes)[N]) {
+    for (const auto& p : probes)
+        EXPECT_TRUE(Near(png.At(p.x, p.y), Byte(p.r), Byte(p.g), Byte(p.b)))
+            << p.what << " at " << p.x << "," << p.y << " is " << Describe(png.At(p.x, p.y));
+}
 
 class WindowedGame : public ::testing::Test {
 protected:
@@ -112,12 +120,7 @@ TEST_F(WindowedGame, MenuAndShopScenesDrawWhereTheyAreLaidOut) {
     // The 1920x1080 canvas scales by 2/3 into 1280x720. The menu panel spans
     // 100..800 x 140..940 reference units (y up); its buttons sit at its
     // centre, 60 above and 180 below.
-    struct Probe {
-        const char* what;
-        int x, y;
-        float r, g, b;
-    };
-    const Probe probes[] = {
+    const ColourProbe probes[] = {
         {"backdrop", 1000, 100, 0.1f, 0.15f, 0.5f},
         {"backdrop where the hidden panel would be", 1100, 150, 0.1f, 0.15f, 0.5f},
         {"menu panel", 100, 360, 0.95f, 0.75f, 0.1f},
@@ -125,9 +128,7 @@ TEST_F(WindowedGame, MenuAndShopScenesDrawWhereTheyAreLaidOut) {
         {"play button", 200, 320, 0.85f, 0.15f, 0.15f},
         {"quit button", 200, 480, 0.1f, 0.7f, 0.25f},
     };
-    for (const auto& p : probes)
-        EXPECT_TRUE(Near(menu.At(p.x, p.y), Byte(p.r), Byte(p.g), Byte(p.b)))
-            << p.what << " at " << p.x << "," << p.y << " is " << Describe(menu.At(p.x, p.y));
+    ExpectColours(menu, probes);
     // Text is drawn: the title area holds dark pixels, the button label light ones.
     int dark = 0, light = 0;
     for (int y = 120; y < 190; ++y)
@@ -185,7 +186,7 @@ TEST_F(WindowedGame, SpriteImagesDrawTheirPictureTintedAndFilled) {
     // a green circle filled half from the left at 400..600, a yellow circle
     // filled a quarter turn from the top at 700..900. Bottom row (y 420..620):
     // an untinted star, an unknown sprite (a plain magenta fill), a cyan gear.
-    const Vec3Probe probes[] = {
+    const ColourProbe probes[] = {
         {"inside the tinted circle", 200, 220, 0.9f, 0.2f, 0.1f},
         {"tinted circle's transparent corner", 106, 126, 0.1f, 0.15f, 0.5f},
         {"left half of the half-filled circle", 450, 220, 0.1f, 0.8f, 0.2f},
@@ -201,9 +202,7 @@ TEST_F(WindowedGame, SpriteImagesDrawTheirPictureTintedAndFilled) {
         {"the gear's ring", 800, 480, 0.2f, 0.9f, 0.9f},
         {"the hole in the gear", 800, 520, 0.1f, 0.15f, 0.5f},
     };
-    for (const auto& p : probes)
-        EXPECT_TRUE(Near(png.At(p.x, p.y), Byte(p.r), Byte(p.g), Byte(p.b)))
-            << p.what << " at " << p.x << "," << p.y << " is " << Describe(png.At(p.x, p.y));
+    ExpectColours(png, probes);
     // Soft edges: along a row through the tinted circle's middle, the step
     // from backdrop to red passes through blends.
     int blends = 0;

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "core/game_classes.h"
-#include "engine/log.h"
-#include "engine/registry.h"
-#include "engine/world_commands.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/console/service_commands.h"
 #include "platform/platform.h"
 
 #ifndef HEMLINE_SCENES_DIR

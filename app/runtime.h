@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/options.h"
-#include "engine/ads_service.h"
-#include "engine/console.h"
-#include "engine/navigation.h"
-#include "engine/physics.h"
-#include "engine/prefs_backend.h"
-#include "engine/scene.h"
-#include "engine/world.h"
+#include "engine/ads/ads_service.h"
+#include "engine/console/console.h"
+#include "engine/navigation/navigation_service.h"
+#include "engine/physics/physics_service.h"
+#include "engine/store/prefs_backend.h"
+#include "engine/scene/scene.h"
+#include "engine/core/world.h"
 
 namespace hm {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/game_classes.h"
-#include "engine/console.h"
-#include "engine/registry.h"
-#include "engine/scene.h"
-#include "engine/world.h"
+#include "engine/console/console.h"
+#include "engine/core/registry.h"
+#include "engine/scene/scene.h"
+#include "engine/core/world.h"
 #include "platform/window/window_runtime.h"
 
 namespace {

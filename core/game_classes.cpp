@@ -2,7 +2,7 @@
 
 #include "core/game_manager.h"
 #include "core/main_menu.h"
-#include "engine/registry.h"
+#include "engine/core/registry.h"
 
 namespace hm {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/saved_keys.h"
-#include "engine/log.h"
-#include "engine/values.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/values.h"
+#include "engine/core/world.h"
 
 namespace hm {
 

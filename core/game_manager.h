@@ -29,11 +29,11 @@
 //   FPSCamera, slider                read by other behaviours or by none
 #include <vector>
 
-#include "engine/animation.h"
-#include "engine/controllers.h"
-#include "engine/object.h"
-#include "engine/render.h"
-#include "engine/widgets.h"
+#include "engine/view/animation.h"
+#include "engine/player/controllers.h"
+#include "engine/core/object.h"
+#include "engine/view/render.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 

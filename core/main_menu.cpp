@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "core/saved_keys.h"
-#include "engine/log.h"
-#include "engine/scene.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+#include "engine/core/world.h"
 
 namespace hm {
 

@@ -17,9 +17,9 @@
 // (floats); the scene gives the defaults, steps and limits.
 #include <string>
 
-#include "engine/controllers.h"
-#include "engine/object.h"
-#include "engine/widgets.h"
+#include "engine/player/controllers.h"
+#include "engine/core/object.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace hm {
 namespace {

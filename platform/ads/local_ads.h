@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/ads_service.h"
+#include "engine/ads/ads_service.h"
 
 namespace hm {
 

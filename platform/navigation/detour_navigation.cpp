@@ -11,7 +11,7 @@
 #include "DetourNavMeshBuilder.h"
 #include "DetourNavMeshQuery.h"
 #include "Recast.h"
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace hm {
 namespace {

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/navigation.h"
+#include "engine/navigation/navigation_service.h"
 
 class dtNavMesh;
 class dtNavMeshQuery;

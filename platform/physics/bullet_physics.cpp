@@ -9,7 +9,7 @@
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace hm {
 namespace {

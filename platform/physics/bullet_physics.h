@@ -20,7 +20,7 @@
 // - Ids only grow; stale ids are ignored (getters answer zero / identity).
 #include <memory>
 
-#include "engine/physics.h"
+#include "engine/physics/physics_service.h"
 
 namespace hm {
 

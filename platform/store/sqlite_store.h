@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/prefs_backend.h"
+#include "engine/store/prefs_backend.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/world.h"
+#include "engine/audio/audio.h"
+#include "engine/core/world.h"
 #include "platform/window/synth.h"
 
 namespace hm {

@@ -9,11 +9,11 @@
 #include <map>
 #include <vector>
 
-#include "engine/animation.h"
-#include "engine/log.h"
-#include "engine/meshes.h"
-#include "engine/render.h"
-#include "engine/world.h"
+#include "engine/view/animation.h"
+#include "engine/core/log.h"
+#include "engine/view/meshes.h"
+#include "engine/view/render.h"
+#include "engine/core/world.h"
 #include "platform/window/poses.h"
 #include "platform/window/textures.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/animation.h"
+#include "engine/view/animation.h"
 
 namespace hm {
 

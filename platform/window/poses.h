@@ -5,7 +5,7 @@
 // object about its own vertical axis (a door on its hinge). Plain maths.
 #include <string>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace hm {
 
@@ -22,7 +22,7 @@ struct Pose {
 // The pose of a mesh of id `mesh` driven by `animator` (may be null: rest pose).
 Pose PoseFor(const std::string& mesh, const Animator* animator);
 
-// Vertex parts of the composed models that a pose moves (see engine/meshes.cpp
+// Vertex parts of the composed models that a pose moves (see engine/view/meshes.cpp
 // for where each part sits).
 enum class PosePart { None = 0, LeftLeg = 1, RightLeg = 2, LeftArm = 3, RightArm = 4, Needle = 5 };
 PosePart PartOf(const std::string& mesh, const Vec3& position);

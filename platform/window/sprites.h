@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/widgets.h"
+#include "engine/core/math.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 
-// The sprite ids are the engine's SpriteIds() (engine/widgets.h), in atlas order.
+// The sprite ids are the engine's SpriteIds() (engine/ui/widgets.h), in atlas order.
 
 struct SpriteImage {
     int size = 0;               // width = height, pixels

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/widgets.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 

@@ -3,7 +3,7 @@
 // units with (0,0) at the bottom-left; the canvas is scaled uniformly so its
 // whole reference rectangle fits the window, and grows along the longer
 // side when the window's shape differs. Plain maths, no library.
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace hm {
 

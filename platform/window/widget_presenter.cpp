@@ -8,13 +8,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/ads_service.h"
-#include "engine/console.h"
-#include "engine/controllers.h"
-#include "engine/log.h"
-#include "engine/object.h"
-#include "engine/widgets.h"
-#include "engine/world.h"
+#include "engine/ads/ads_service.h"
+#include "engine/console/console.h"
+#include "engine/player/controllers.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/ui/widgets.h"
+#include "engine/core/world.h"
 #include "platform/window/sprites.h"
 
 namespace hm {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/ref.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "platform/window/touch_router.h"
 #include "platform/window/widget_layout.h"
 

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/console.h"
-#include "engine/controllers.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/console/console.h"
+#include "engine/player/controllers.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "platform/window/audio_output.h"
 #include "platform/window/gl_renderer.h"
 #include "platform/window/sprites.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ads_service.h"
-#include "engine/log.h"
+#include "engine/ads/ads_service.h"
+#include "engine/core/log.h"
 
 namespace hm::adstest {
 

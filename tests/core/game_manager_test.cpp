@@ -2,9 +2,9 @@
 #include <climits>
 
 #include "core_world.h"
-#include "engine/controllers.h"
-#include "engine/render.h"
-#include "engine/scene_helpers.h"
+#include "engine/player/controllers.h"
+#include "engine/view/render.h"
+#include "engine/ui/widget_behaviours.h"
 
 namespace hm::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 TEST(Log, KeepsLinesUntilCleared) {
     hm::Log::SetEcho(false);
@@ -12,7 +12,7 @@ TEST(Log, KeepsLinesUntilCleared) {
     EXPECT_EQ(hm::Log::CountContaining("working"), 0);
 }
 
-#include "engine/random.h"
+#include "engine/core/random.h"
 
 TEST(Random, SeededRangesRepeatAndStayInsideTheBounds) {
     hm::Random a(42), b(42);

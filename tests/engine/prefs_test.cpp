@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "platform/store/sqlite_store.h"
 
 namespace hm {

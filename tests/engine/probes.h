@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
-#include "engine/registry.h"
-#include "engine/routine.h"
-#include "engine/world.h"
+#include "engine/core/object.h"
+#include "engine/core/registry.h"
+#include "engine/core/routine.h"
+#include "engine/core/world.h"
 
 namespace hm::test {
 

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/log.h"
-#include "engine/scene.h"
-#include "engine/world.h"
-#include "engine/widgets.h"
+#include "engine/core/log.h"
+#include "engine/scene/scene.h"
+#include "engine/core/world.h"
+#include "engine/ui/widgets.h"
 #include "probes.h"
 
 namespace hm::test {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/log.h"
-#include "engine/registry.h"
-#include "engine/scene.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/scene/scene.h"
+#include "engine/core/world.h"
 #include "platform/platform.h"
 
 namespace {

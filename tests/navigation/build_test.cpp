@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "navigation/nav_scene.h"
 
 using namespace navtest;

@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
-#include "engine/navigation.h"
+#include "engine/navigation/navigation_service.h"
 #include "platform/navigation/detour_navigation.h"
 
 namespace navtest {

@@ -2,7 +2,7 @@
 // Scene pieces shared by the physics tests. Steps are 0.02 s, as the engine runs them.
 #include <memory>
 
-#include "engine/physics.h"
+#include "engine/physics/physics_service.h"
 #include "platform/physics/bullet_physics.h"
 
 namespace hm::test {

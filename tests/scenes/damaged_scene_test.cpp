@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_classes.h"
-#include "engine/log.h"
-#include "engine/registry.h"
-#include "engine/scene.h"
-#include "engine/world.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/scene/scene.h"
+#include "engine/core/world.h"
 
 namespace hm {
 namespace {

@@ -2,15 +2,15 @@
 // a small fixture scene.
 #include <gtest/gtest.h>
 
-#include "engine/animation.h"
-#include "engine/controllers.h"
-#include "engine/log.h"
-#include "engine/navigation_components.h"
-#include "engine/physics_components.h"
-#include "engine/registry.h"
-#include "engine/render.h"
-#include "engine/scene.h"
-#include "engine/world.h"
+#include "engine/view/animation.h"
+#include "engine/player/controllers.h"
+#include "engine/core/log.h"
+#include "engine/navigation/agents.h"
+#include "engine/physics/colliders.h"
+#include "engine/core/registry.h"
+#include "engine/view/render.h"
+#include "engine/scene/scene.h"
+#include "engine/core/world.h"
 #include "platform/platform.h"
 
 namespace hm::test {

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/prefs_backend.h"
+#include "engine/store/prefs_backend.h"
 
 namespace hm::test {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <set>
 
-#include "engine/animation.h"
-#include "engine/audio.h"
-#include "engine/meshes.h"
-#include "engine/render.h"
-#include "engine/widgets.h"
+#include "engine/view/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/view/meshes.h"
+#include "engine/view/render.h"
+#include "engine/ui/widgets.h"
 #include "platform/window/poses.h"
 #include "platform/window/synth.h"
 #include "platform/window/textures.h"

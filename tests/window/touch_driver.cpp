@@ -10,12 +10,12 @@
 
 #include <unistd.h>
 
-#include "engine/console.h"
-#include "engine/controllers.h"
-#include "engine/log.h"
-#include "engine/registry.h"
-#include "engine/scene.h"
-#include "engine/world.h"
+#include "engine/console/console.h"
+#include "engine/player/controllers.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/scene/scene.h"
+#include "engine/core/world.h"
 #include "platform/window/window_runtime.h"
 
 namespace {

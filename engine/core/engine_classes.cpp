@@ -1,0 +1,52 @@
+// Every engine component class, registered by name for scene files.
+#include "engine/view/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/player/controllers.h"
+#include "engine/navigation/agents.h"
+#include "engine/physics/colliders.h"
+#include "engine/core/registry.h"
+#include "engine/view/render.h"
+#include "engine/ui/widget_behaviours.h"
+#include "engine/ui/widgets.h"
+
+namespace hm {
+
+void RegisterEngineClasses() {
+    Register<Transform>();
+    // widgets
+    Register<Canvas>();
+    Register<Rect>();
+    Register<Panel>();
+    Register<Text>();
+    Register<Image>();
+    Register<Button>();
+    Register<InputField>();
+    Register<Activator>();
+    Register<AutoHide>();
+    // physics
+    Register<BoxCollider>();
+    Register<SphereCollider>();
+    Register<CapsuleCollider>();
+    Register<MeshCollider>();
+    Register<Rigidbody>();
+    // navigation
+    Register<NavSurface>();
+    Register<NavAgent>();
+    // animation, sound, drawing
+    Register<Animator>();
+    Register<AudioSource>();
+    Register<MeshRenderer>();
+    Register<MaterialSet>();
+    Register<Camera>();
+    Register<Light>();
+    Register<Outline>();
+    // player
+    Register<Joystick>();
+    Register<LookArea>();
+    Register<FirstPersonController>();
+    Register<VehicleController>();
+    Register<DriveControl>();
+    Register<NavMarkers>();
+}
+
+}  // namespace hm

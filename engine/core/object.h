@@ -1,0 +1,211 @@
+#pragma once
+// The scene's objects. A GameObject has a name, a tag, an active flag, a
+// transform, a parent and children, and components. Components are created by
+// their class's registered factory, so scenes and templates can make them by
+// name; every component class starts with HM_COMPONENT(Name) and a static
+// Reflect() listing its public fields and operations.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/core/reflect.h"
+
+namespace hm {
+
+class World;
+class GameObject;
+class Collider;
+struct Routine;
+
+#define HM_COMPONENT(Name)                                                        \
+public:                                                                           \
+    static constexpr const char* kClassName = #Name;                              \
+    const ::hm::ClassInfo& Class() const override { return ::hm::ClassOf<Name>(); } \
+                                                                                  \
+private:
+
+#define HM_RECORD(Name) static constexpr const char* kRecordName = #Name;
+
+class Component : public Object {
+public:
+    static constexpr const char* kClassName = "Component";
+    virtual const ClassInfo& Class() const = 0;
+
+    GameObject* gameObject() const { return owner_; }
+    class Transform& transform() const;
+    World& world() const;
+
+    // Lifecycle, called by the World in this order: Awake once, when the object
+    // is first active in the hierarchy; OnEnable each time it becomes active and
+    // enabled; Start once before its first Update; FixedUpdate per physics step;
+    // OnTrigger* after each physics step; Update per frame; OnDisable when
+    // switched off or before destruction; OnDestroy last (only after Awake).
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    // A template copy's fields have just been copied (references remapped).
+    virtual void OnCopied() {}
+    // After a scene file set the fields: false with a reason when they do not
+    // fit together (a button bound to an operation its target lacks, say).
+    virtual bool Validate(std::string& /*error*/) const { return true; }
+
+    bool IsActiveAndEnabled() const;
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+
+    // Timer: run one of this class's public operations by name after a delay
+    // in scaled seconds, once or repeating; cancelled by name or all at once.
+    void Invoke(const std::string& op, float delay);
+    void InvokeRepeating(const std::string& op, float delay, float interval);
+    void CancelInvoke(const std::string& op);
+    void CancelInvoke();
+    bool IsInvoking(const std::string& op) const;
+    // A resumable routine; it stops when this component is switched off or destroyed.
+    void StartRoutine(Routine routine);
+    void StopAllRoutines();
+
+private:
+    friend class World;
+    friend class GameObject;
+    friend struct SceneBuilder;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool destroyPending_ = false;
+};
+
+// Base of the game's behaviours; a name the game code reads naturally.
+class Behaviour : public Component {
+public:
+    static constexpr const char* kClassName = "Behaviour";
+};
+
+class Transform final : public Component {
+    HM_COMPONENT(Transform)
+public:
+    static void Reflect(Reflector<Transform>& r);
+
+    Vec3 localPosition{0.0f};
+    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale{1.0f};
+
+    Transform* parent() const;
+    // worldPositionStays keeps the world pose, otherwise the local one.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void SetPosition(const Vec3& world);
+    void SetRotation(const Quat& world);
+    void SetPositionAndRotation(const Vec3& p, const Quat& r) { SetPosition(p); SetRotation(r); }
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 up() const { return rotation() * kUp; }
+    Vec3 right() const { return rotation() * kRight; }
+    glm::mat4 LocalToWorld() const;
+    Vec3 TransformPoint(const Vec3& local) const;
+    void Rotate(const Vec3& axis, float degrees);  // about a world axis
+};
+
+class GameObject final : public Object {
+public:
+    GameObject(World& world, std::string name);
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    std::string tag;
+    bool CompareTag(const std::string& t) const { return tag == t; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    Transform& transform() { return *transform_; }
+    const Transform& transform() const { return *transform_; }
+    World& world() const { return world_; }
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    GameObject* FindChild(const std::string& name) const;
+    std::string Path() const;  // "/Root/Child"
+    bool IsDescendantOf(const GameObject* ancestor) const;
+
+    template <class T> T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    // This object first, then its children depth first; inactive ones too
+    // when includeInactive.
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto* child : children_)
+            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T> T* AddComponent() {
+        return static_cast<T*>(AddComponent(ClassOf<T>()));
+    }
+    Component* AddComponent(const ClassInfo& cls);
+    Component* GetComponent(const std::string& className) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    bool destroyed() const { return destroyPending_; }
+
+private:
+    friend class World;
+    friend class Transform;
+    friend struct SceneBuilder;
+    void UpdateActiveInHierarchy(bool parentActive, std::vector<GameObject*>* changed);
+
+    World& world_;
+    std::string name_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // false until the World attaches it to a live scene
+    bool live_ = false;               // in a scene (not a template, not a load in progress)
+    bool destroyPending_ = false;
+    bool survivesLoad_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Transform* transform_ = nullptr;
+    std::string templateName_;  // for copies: the template they came from
+};
+
+// Shows or hides the object a reference names; nothing when it is empty.
+inline void SetShown(const Ref<GameObject>& object, bool shown) {
+    if (GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+template <class T>
+const ClassInfo& ClassOf() {
+    static const ClassInfo info = [] {
+        ClassInfo c;
+        c.name = T::kClassName;
+        if constexpr (!std::is_abstract_v<T>) {
+            Reflector<T> r;
+            T::Reflect(r);
+            c.fields = std::move(r.fields);
+            c.ops = std::move(r.ops);
+            c.create = [] { return std::unique_ptr<Component>(new T()); };
+        }
+        c.cast = [](Component* comp) -> void* { return static_cast<T*>(comp); };
+        c.isInstance = [](const Component* comp) { return dynamic_cast<const T*>(comp) != nullptr; };
+        return c;
+    }();
+    return info;
+}
+
+}  // namespace hm

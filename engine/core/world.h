@@ -1,0 +1,196 @@
+#pragma once
+// The World runs one scene at a time: it owns every GameObject, calls the
+// lifecycle, steps time, the timer and routines, applies destruction and
+// scene loads at the end of the frame, and holds the services the
+// behaviours use (store, random, physics, navigation, ads...).
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/player/input.h"
+#include "engine/core/object.h"
+#include "engine/store/prefs.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+
+namespace hm {
+
+class PhysicsWorld;
+class Navigation;
+class AdsService;
+class SceneLibrary;
+class Collider;
+class PhysicsSync;
+class NavigationSync;
+
+// The platform's services. Any may be absent (a test without physics, say);
+// the engine components that need one then stay inert.
+struct Services {
+    PhysicsWorld* physics = nullptr;
+    Navigation* navigation = nullptr;
+    AdsService* ads = nullptr;
+    // Opening a web address; headless the World logs it.
+    std::function<void(const std::string&)> openUrl;
+};
+
+// Engine parts that follow the scene (physics sync, navigation, audio...)
+// hook into the frame here rather than the World knowing each of them.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void OnSceneLoaded(World&) {}
+    virtual void BeforePhysicsStep(World&, float) {}
+    virtual void PhysicsStep(World&, float) {}
+    virtual void AfterPhysicsStep(World&, float) {}
+    virtual void AfterUpdate(World&, float) {}
+};
+
+class World {
+public:
+    explicit World(Services services = {});
+    ~World();
+    World(const World&) = delete;
+
+    // ---- objects
+    GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
+    // Deep copy of a template or any object tree, references inside the tree
+    // pointing into the copy. Named "<template>#<n>", n counting from 1 per
+    // template and scene.
+    GameObject* Instantiate(GameObject* original, const Vec3& position, const Quat& rotation,
+                            Transform* parent = nullptr);
+    GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
+    void Destroy(GameObject* object);     // at the end of the frame
+    void Destroy(Component* component);   // at the end of the frame
+    void DontDestroyOnLoad(GameObject* object);
+    const std::vector<GameObject*>& Roots() const { return roots_; }
+    GameObject* FindPath(const std::string& path) const;  // "/A/B"; templates: "template:Name/B"
+    GameObject* FindTemplate(const std::string& name) const;
+    std::vector<GameObject*> FindWithTag(const std::string& tag) const;
+    int CountNamed(const std::string& name) const;  // name, or copies "<name>#<n>"
+    template <class T> T* FindComponent() const {
+        for (auto* root : roots_)
+            if (auto* t = root->GetComponentInChildren<T>(true)) return t;
+        return nullptr;
+    }
+
+    // ---- scenes
+    void SetSceneLibrary(SceneLibrary* library) { scenes_ = library; }
+    SceneLibrary* sceneLibrary() const { return scenes_; }
+    // Takes effect at the end of the frame. A scene that fails to load leaves
+    // the current one running and logs why.
+    void LoadScene(const std::string& name);
+    // Loads now (outside a frame): for start-up, the console and tests.
+    bool LoadSceneNow(const std::string& name, std::string& error);
+    const std::string& SceneName() const { return sceneName_; }
+    bool LoadPending() const { return !pendingScene_.empty(); }
+    std::string LastLoadError() const { return lastLoadError_; }
+
+    // ---- frames
+    // One frame of realSeconds: start calls, physics steps, updates, timer,
+    // routines, end-of-frame destruction, scene load and store commit.
+    void Frame(float realSeconds);
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+
+    // ---- services
+    Prefs& prefs() { return prefs_; }
+    // The player's input for this frame (the presenter writes it before Frame).
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    const Services& services() const { return services_; }
+    PhysicsWorld* physics() const { return services_.physics; }
+    Navigation* navigation() const { return services_.navigation; }
+    AdsService* ads() const { return services_.ads; }
+    // The scene's side of physics and navigation; null without the service.
+    PhysicsSync* physicsSync() const { return physicsSync_.get(); }
+    NavigationSync* navigationSync() const { return navigationSync_.get(); }
+    void OpenUrl(const std::string& url);
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+    void AddSystem(WorldSystem* system) { systems_.push_back(system); }
+    // Called when the World ends: every live component gets OnDisable/OnDestroy.
+    void Shutdown();
+
+    // ---- used by components and the scene loader
+    void ScheduleInvoke(Component* target, const std::string& op, float delay, float interval);
+    void CancelInvoke(const Component* target, const std::string* op);
+    bool IsInvoking(const Component* target, const std::string& op) const;
+    void StartRoutine(Component* owner, Routine routine);
+    void StopRoutines(const Component* owner);
+    void OnComponentEnabledChanged(Component* c);
+    // Adopts a tree built off-scene (scene load, instantiate) and runs Awake/OnEnable.
+    void Adopt(GameObject* root, bool asRoot);
+    void ActivationChanged(GameObject* object);
+    void ReparentRoot(GameObject* object, GameObject* oldParent, GameObject* newParent);
+    std::unique_ptr<GameObject> NewDetached(const std::string& name);
+    // Every awoken component in wake order, without copying the list.
+    template <class F> void ForEachComponent(F&& f) const {
+        for (const auto& r : live_)
+            if (Component* c = r.Get()) f(c);
+    }
+
+private:
+    struct Invocation {
+        Ref<Component> target;
+        std::string op;
+        double due = 0.0;
+        float interval = -1.0f;  // < 0: once
+        uint64_t order = 0;
+    };
+    struct RunningRoutine {
+        Ref<Component> owner;
+        Routine routine;
+        double resumeAt = 0.0;
+        long notBeforeFrame = 0;
+    };
+
+    void Register(GameObject* object);           // into all_
+    void WakeTree(GameObject* object);           // Awake + OnEnable for what just became live
+    void EnableComponent(Component* c);
+    void DisableComponent(Component* c);
+    void RunStarts();
+    void RunFixedSteps();
+    void RunTimer();
+    void RunRoutines();
+    void EndOfFrame();
+    void DestroyNow(GameObject* object);
+    void DestroyComponentNow(Component* c);
+    void UnloadScene();
+    bool SwapInScene(const std::string& name, std::string& error);
+    void CommitStore(const char* when);
+    void DeliverTriggers();
+
+    Services services_;
+    SceneLibrary* scenes_ = nullptr;
+    Time time_;
+    Prefs prefs_;
+    Random random_;
+    Input input_;
+    std::vector<WorldSystem*> systems_;
+    std::unique_ptr<PhysicsSync> physicsSync_;
+    std::unique_ptr<NavigationSync> navigationSync_;
+
+    std::vector<std::unique_ptr<GameObject>> owned_;  // every object of the world, templates aside
+    std::vector<GameObject*> roots_;
+    std::vector<std::unique_ptr<GameObject>> templates_;
+    std::vector<Ref<Component>> live_;      // awoken components, in wake order
+    std::vector<Ref<Component>> toStart_;
+    std::vector<Ref<GameObject>> toDestroy_;
+    std::vector<Ref<Component>> componentsToDestroy_;
+    std::vector<Invocation> invocations_;
+    uint64_t invocationOrder_ = 0;
+    std::vector<RunningRoutine> routines_;
+    std::map<std::string, int> copyCounters_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    std::string lastLoadError_;
+    double accumulator_ = 0.0;
+    bool quitRequested_ = false;
+    bool storeFailing_ = false;
+    bool shutDown_ = false;
+};
+
+}  // namespace hm

@@ -1,0 +1,54 @@
+#pragma once
+// Walking characters on the navigation service. The navmesh is built when a
+// scene loads from the objects marked NavSurface: walkable floors (their box
+// or mesh colliders' tops) and obstacles (their box colliders).
+#include "engine/navigation/navigation_service.h"
+#include "engine/core/object.h"
+
+namespace hm {
+
+class NavSurface final : public Behaviour {
+    HM_COMPONENT(NavSurface)
+public:
+    static void Reflect(Reflector<NavSurface>& r);
+    bool walkable = true;  // false: an obstacle cut out of the floor
+    // Placing or removing a floor or an obstacle rebuilds the navmesh after the frame's updates.
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+class NavAgent final : public Behaviour {
+    HM_COMPONENT(NavAgent)
+public:
+    static void Reflect(Reflector<NavAgent>& r);
+    float speed = 1.5f;          // m/s
+    float acceleration = 8.0f;   // m/s^2
+    float radius = 0.3f;
+    float height = 1.8f;
+    float stoppingDistance = 0.1f;  // m: closer than this counts as arrived
+
+    // False when the destination is off the navmesh (nothing changes then).
+    bool SetDestination(const Vec3& destination);
+    Vec3 destination() const { return destination_; }
+    bool hasDestination() const { return hasDestination_; }
+    // Stopped: halts where it is and keeps its destination.
+    bool isStopped() const { return stopped_; }
+    void SetStopped(bool stopped);
+    float remainingDistance() const;
+    bool Arrived() const;
+    Vec3 velocity() const;
+    void Warp(const Vec3& position);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    friend class NavigationSync;
+    AgentId agent_ = 0;
+    Vec3 destination_{0.0f};
+    bool hasDestination_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace hm

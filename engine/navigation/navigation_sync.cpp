@@ -1,0 +1,91 @@
+#include "engine/navigation/navigation_sync.h"
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/view/meshes.h"
+#include "engine/navigation/agents.h"
+#include "engine/physics/colliders.h"
+
+namespace hm {
+
+bool NavigationSync::Rebuild(World& world) {
+    dirty_ = false;
+    NavBuildInput in;
+    float agentRadius = 0.0f;
+    for (auto* root : world.Roots()) {
+        std::vector<GameObject*> stack{root};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            for (auto* c : o->children()) stack.push_back(c);
+            if (!o->activeInHierarchy()) continue;
+            if (auto* a = o->GetComponent<NavAgent>()) agentRadius = std::max(agentRadius, a->radius);
+            auto* surface = o->GetComponent<NavSurface>();
+            if (!surface || !surface->Enabled()) continue;
+            const Transform& t = o->transform();
+            if (auto* box = o->GetComponent<BoxCollider>()) {
+                const Vec3 half = box->size * 0.5f * t.lossyScale();
+                const Vec3 center = t.TransformPoint(box->center);
+                const Vec3 f = t.forward();
+                const float yaw = std::atan2(f.x, f.z);
+                if (surface->walkable) {
+                    // The top face of the box.
+                    const Quat r = t.rotation();
+                    const auto base = static_cast<uint32_t>(in.vertices.size());
+                    const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                    for (const Vec2& k : corners)
+                        in.vertices.push_back(center + r * Vec3(half.x * k.x, half.y, half.z * k.y));
+                    in.indices.insert(in.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+                } else {
+                    in.obstacles.push_back({center, half, yaw});
+                }
+            } else if (auto* mesh = o->GetComponent<MeshCollider>(); mesh && surface->walkable) {
+                if (const MeshData* m = FindMesh(mesh->mesh)) {
+                    const auto base = static_cast<uint32_t>(in.vertices.size());
+                    for (const auto& v : m->vertices) in.vertices.push_back(t.TransformPoint(v.position));
+                    for (uint32_t i : m->indices) in.indices.push_back(base + i);
+                }
+            } else {
+                Log::Warning("NavSurface on " + o->Path() + " needs a BoxCollider (or a MeshCollider to walk on)");
+            }
+        }
+    }
+    if (in.vertices.empty()) {
+        built_ = false;
+        return false;  // a scene without floors to walk: nothing to build
+    }
+    if (agentRadius > 0.0f) in.agentRadius = agentRadius;
+    std::string error;
+    built_ = navigation_.Build(in, error);
+    if (!built_) Log::Error("navigation: " + error);
+    return built_;
+}
+
+void NavigationSync::Add(NavAgent* agent) { agents_.push_back(agent); }
+
+void NavigationSync::OnSceneLoaded(World& world) {
+    std::erase_if(agents_, [](const Ref<NavAgent>& r) { return !r.Get(); });
+    Rebuild(world);
+    loading_ = true;
+}
+
+void NavigationSync::AfterUpdate(World& world, float dt) {
+    loading_ = false;
+    if (dirty_) Rebuild(world);
+    if (dt <= 0.0f) return;
+    navigation_.Update(dt);
+    std::erase_if(agents_, [](const Ref<NavAgent>& r) { return !r.Get(); });
+    for (auto& ref : agents_) {
+        NavAgent* a = ref.Get();
+        if (!a->IsActiveAndEnabled() || !a->agent_) continue;
+        Transform& t = a->transform();
+        const Vec3 p = navigation_.Position(a->agent_);
+        const Vec3 v = navigation_.Velocity(a->agent_);
+        t.SetPosition(p);
+        // Face where it walks.
+        if (v.x * v.x + v.z * v.z > 0.01f) t.SetRotation(LookRotation(Vec3(v.x, 0.0f, v.z)));
+    }
+}
+
+}  // namespace hm

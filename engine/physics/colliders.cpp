@@ -1,0 +1,195 @@
+#include "engine/physics/colliders.h"
+
+#include "engine/player/controllers.h"
+#include "engine/core/log.h"
+#include "engine/view/meshes.h"
+#include "engine/navigation/agents.h"
+#include "engine/physics/physics_sync.h"
+#include "engine/core/world.h"
+
+namespace hm {
+
+// ---------------------------------------------------------------- Collider
+
+Rigidbody* Collider::attachedRigidbody() const { return gameObject()->GetComponent<Rigidbody>(); }
+
+namespace {
+// Objects moved by code every frame need kinematic bodies, or static trigger
+// volumes would never notice them (two static things never "enter").
+Motion MotionFor(const Collider& c) {
+    if (Rigidbody* rb = c.attachedRigidbody())
+        return rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
+    GameObject* o = c.gameObject();
+    if (o->GetComponent<NavAgent>() || o->GetComponent<VehicleController>()) return Motion::Kinematic;
+    return Motion::Static;
+}
+}  // namespace
+
+void Collider::OnEnable() {
+    PhysicsSync* sync = world().physicsSync();
+    if (!sync) return;
+    // The walking player is a physics character; its collider only names it in trigger reports.
+    if (gameObject()->GetComponent<FirstPersonController>()) return;
+    if (body_) {
+        sync->physics().SetEnabled(body_, true);
+        return;
+    }
+    BodyDesc d;
+    d.shape = Shape();
+    d.position = transform().position();
+    d.rotation = transform().rotation();
+    d.scale = transform().lossyScale();
+    d.motion = MotionFor(*this);
+    d.trigger = isTrigger;
+    if (Rigidbody* rb = attachedRigidbody()) {
+        d.mass = rb->mass;
+        d.useGravity = rb->useGravity;
+    }
+    body_ = sync->physics().CreateBody(d);
+    if (body_) sync->Add(body_, this, d.motion);
+}
+
+void Collider::OnDisable() {
+    // The body stays (switched off) so volumes it was in report its leaving.
+    if (PhysicsSync* sync = world().physicsSync(); sync && body_) sync->physics().SetEnabled(body_, false);
+}
+
+void Collider::OnDestroy() {
+    if (PhysicsSync* sync = world().physicsSync(); sync && body_) {
+        sync->Remove(body_);
+        sync->physics().DestroyBody(body_);
+    }
+    body_ = 0;
+}
+
+void Collider::Rebuild() {
+    if (PhysicsSync* sync = world().physicsSync(); sync && body_) {
+        sync->Remove(body_);
+        sync->physics().DestroyBody(body_);
+    }
+    body_ = 0;
+    if (IsActiveAndEnabled()) OnEnable();
+}
+
+void BoxCollider::Reflect(Reflector<BoxCollider>& r) {
+    r.Field("isTrigger", &BoxCollider::isTrigger);
+    r.Field("center", &BoxCollider::center);
+    r.Field("size", &BoxCollider::size);
+}
+ShapeDesc BoxCollider::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeKind::Box;
+    s.center = center;
+    s.halfExtents = size * 0.5f;
+    return s;
+}
+
+void SphereCollider::Reflect(Reflector<SphereCollider>& r) {
+    r.Field("isTrigger", &SphereCollider::isTrigger);
+    r.Field("center", &SphereCollider::center);
+    r.Field("radius", &SphereCollider::radius);
+}
+ShapeDesc SphereCollider::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeKind::Sphere;
+    s.center = center;
+    s.radius = radius;
+    return s;
+}
+
+void CapsuleCollider::Reflect(Reflector<CapsuleCollider>& r) {
+    r.Field("isTrigger", &CapsuleCollider::isTrigger);
+    r.Field("center", &CapsuleCollider::center);
+    r.Field("radius", &CapsuleCollider::radius);
+    r.Field("height", &CapsuleCollider::height);
+}
+ShapeDesc CapsuleCollider::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeKind::Capsule;
+    s.center = center;
+    s.radius = radius;
+    s.height = height;
+    return s;
+}
+
+void MeshCollider::Reflect(Reflector<MeshCollider>& r) {
+    r.Field("isTrigger", &MeshCollider::isTrigger);
+    r.Field("mesh", &MeshCollider::mesh);
+}
+bool MeshCollider::Validate(std::string& error) const {
+    if (FindMesh(mesh)) return true;
+    error = "unknown mesh \"" + mesh + "\"";
+    return false;
+}
+ShapeDesc MeshCollider::Shape() const {
+    ShapeDesc s;
+    s.kind = ShapeKind::Mesh;
+    if (const MeshData* m = FindMesh(mesh)) {
+        s.vertices.reserve(m->vertices.size());
+        for (const auto& v : m->vertices) s.vertices.push_back(v.position);
+        s.indices = m->indices;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- Rigidbody
+
+void Rigidbody::Reflect(Reflector<Rigidbody>& r) {
+    r.Field("mass", &Rigidbody::mass);
+    r.Field("useGravity", &Rigidbody::useGravity);
+    r.Field("isKinematic", &Rigidbody::isKinematic);
+}
+
+BodyId Rigidbody::Body() const {
+    Collider* c = gameObject()->GetComponent<Collider>();
+    return c ? c->body() : 0;
+}
+
+void Rigidbody::SetKinematic(bool kinematic) {
+    isKinematic = kinematic;
+    PhysicsSync* sync = world().physicsSync();
+    const BodyId b = Body();
+    if (!sync || !b) return;
+    sync->physics().SetKinematic(b, kinematic);
+    sync->SetMotion(b, kinematic ? Motion::Kinematic : Motion::Dynamic);
+}
+
+void Rigidbody::AddImpulse(const Vec3& impulse) {
+    PhysicsSync* sync = world().physicsSync();
+    if (const BodyId b = Body(); sync && b) sync->physics().ApplyImpulse(b, impulse);
+}
+
+Vec3 Rigidbody::velocity() const {
+    PhysicsSync* sync = world().physicsSync();
+    const BodyId b = Body();
+    return sync && b ? sync->physics().GetVelocity(b) : Vec3(0.0f);
+}
+
+void Rigidbody::SetVelocity(const Vec3& v) {
+    PhysicsSync* sync = world().physicsSync();
+    if (const BodyId b = Body(); sync && b) sync->physics().SetVelocity(b, v);
+}
+
+// A body made before its Rigidbody woke is rebuilt with the right motion.
+void Rigidbody::OnEnable() {
+    if (Collider* c = gameObject()->GetComponent<Collider>(); c && c->body()) {
+        PhysicsSync* sync = world().physicsSync();
+        if (sync) sync->SetMotion(c->body(), isKinematic ? Motion::Kinematic : Motion::Dynamic);
+    }
+}
+void Rigidbody::OnDisable() {}
+
+bool Raycast(World& world, const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
+    PhysicsSync* sync = world.physicsSync();
+    if (!sync || glm::length(direction) < 1e-6f) return false;
+    RayHit h;
+    if (!sync->physics().Raycast(origin, glm::normalize(direction), maxDistance, h)) return false;
+    hit.collider = sync->ColliderOf(h.body);
+    if (!hit.collider) return false;
+    hit.point = h.point;
+    hit.normal = h.normal;
+    hit.distance = h.distance;
+    return true;
+}
+
+}  // namespace hm

@@ -1,0 +1,232 @@
+#include "engine/scene/scene.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/registry.h"
+#include "engine/core/values.h"
+#include "engine/core/world.h"
+
+namespace hm {
+
+using nlohmann::json;
+
+void SceneLibrary::AddFolder(const std::string& folder) { folders_.insert(folders_.begin(), folder); }
+
+std::string SceneLibrary::Locate(const std::string& name, std::string& error) const {
+    // A scene name is a file name: it can never reach outside the scene folders.
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name == "." || name == ".." || name.find('\0') != std::string::npos) {
+        error = "\"" + name + "\" is not a scene name";
+        return {};
+    }
+    for (const auto& folder : folders_) {
+        const std::filesystem::path p = std::filesystem::path(folder) / (name + ".json");
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+    std::string list;
+    for (const auto& f : folders_) list += (list.empty() ? "" : ", ") + f;
+    error = "no scene \"" + name + "\" (looked for " + name + ".json in " + (list.empty() ? "no folders" : list) + ")";
+    return {};
+}
+
+bool SceneLibrary::Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const {
+    const std::string file = Locate(name, error);
+    if (file.empty()) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    json doc;
+    try {
+        doc = json::parse(buf.str());
+    } catch (const json::parse_error& e) {
+        // nlohmann reports the byte and line of the fault in what().
+        error = file + ": not valid JSON: " + e.what();
+        return false;
+    }
+    return BuildScene(world, doc, file, out, error);
+}
+
+struct SceneBuilder {
+    World& world;
+    const std::string& file;
+    LoadedScene& out;
+    std::string& error;
+    std::map<std::string, GameObject*> paths;
+    struct Pending {
+        Component* component;
+        const json* fields;
+        std::string where;
+    };
+    std::vector<Pending> pending;
+
+    bool Fail(const std::string& where, const std::string& what) {
+        error = file + ": " + where + ": " + what;
+        return false;
+    }
+
+    static bool ReadVec3(const json& j, Vec3& v) {
+        if (!j.is_array() || j.size() != 3) return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!j[i].is_number()) return false;
+            v[i] = j[i].get<float>();
+        }
+        return true;
+    }
+
+    bool Object(const json& j, GameObject* parent, const std::string& parentPath, bool isTemplate,
+                std::vector<std::unique_ptr<GameObject>>& into, size_t index) {
+        const std::string at = parentPath.empty() ? (isTemplate ? "templates" : "objects") + std::string("[") +
+                                                        std::to_string(index) + "]"
+                                                  : parentPath + "/children[" + std::to_string(index) + "]";
+        if (!j.is_object()) return Fail(at, "an object must be a JSON object");
+        if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
+            return Fail(at, "every object needs a non-empty \"name\" string");
+        const std::string name = j["name"].get<std::string>();
+        if (name.find('/') != std::string::npos || name.find(':') != std::string::npos)
+            return Fail(at, "object name \"" + name + "\" may not contain '/' or ':'");
+        const std::string path = parent ? parentPath + "/" + name : (isTemplate ? "template:" + name : "/" + name);
+        static const std::set<std::string> known = {"name", "tag", "active", "position", "rotation",
+                                                    "scale", "components", "children"};
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!known.count(it.key())) return Fail(path, "unknown key \"" + it.key() + "\"");
+
+        auto obj = world.NewDetached(name);
+        GameObject* o = obj.get();
+        into.push_back(std::move(obj));
+        if (!paths.count(path)) paths[path] = o;
+        if (parent) {
+            o->parent_ = parent;
+            parent->children_.push_back(o);
+        }
+        if (j.contains("tag")) {
+            if (!j["tag"].is_string()) return Fail(path + ".tag", "expected a string");
+            o->tag = j["tag"].get<std::string>();
+        }
+        if (j.contains("active")) {
+            if (!j["active"].is_boolean()) return Fail(path + ".active", "expected true or false");
+            o->activeSelf_ = j["active"].get<bool>();
+        }
+        Transform& t = o->transform();
+        if (j.contains("position") && !ReadVec3(j["position"], t.localPosition))
+            return Fail(path + ".position", "expected an array of 3 numbers");
+        if (j.contains("rotation")) {
+            Vec3 e;
+            if (!ReadVec3(j["rotation"], e)) return Fail(path + ".rotation", "expected 3 angles in degrees");
+            t.localRotation = EulerDegrees(e);
+        }
+        if (j.contains("scale") && !ReadVec3(j["scale"], t.localScale))
+            return Fail(path + ".scale", "expected an array of 3 numbers");
+
+        if (j.contains("components")) {
+            const json& comps = j["components"];
+            if (!comps.is_array()) return Fail(path + ".components", "expected an array");
+            for (size_t i = 0; i < comps.size(); ++i) {
+                const json& c = comps[i];
+                const std::string where = path + ".components[" + std::to_string(i) + "]";
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    return Fail(where, "a component needs a \"type\" string");
+                const std::string type = c["type"].get<std::string>();
+                const ClassInfo* cls = FindClass(type);
+                if (!cls || !cls->create) return Fail(where, "unknown component \"" + type + "\"");
+                Component* comp = type == "Transform" ? &o->transform() : o->AddComponent(*cls);
+                pending.push_back({comp, &c, path + ":" + type});
+            }
+        }
+        if (j.contains("children")) {
+            const json& kids = j["children"];
+            if (!kids.is_array()) return Fail(path + ".children", "expected an array");
+            for (size_t i = 0; i < kids.size(); ++i)
+                if (!Object(kids[i], o, path, isTemplate, into, i)) return false;
+        }
+        return true;
+    }
+
+    bool BindFields() {
+        RefLookup lookup = [this](const std::string& p) -> GameObject* {
+            auto it = paths.find(p);
+            return it == paths.end() ? nullptr : it->second;
+        };
+        for (auto& p : pending) {
+            const ClassInfo& cls = p.component->Class();
+            void* self = cls.cast(p.component);
+            std::set<std::string> given;
+            for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+                if (it.key() == "type") continue;
+                if (it.key() == "enabled") {
+                    if (!it.value().is_boolean()) return Fail(p.where + ".enabled", "expected true or false");
+                    p.component->enabled_ = it.value().get<bool>();
+                    continue;
+                }
+                const FieldInfo* f = cls.FindField(it.key());
+                if (!f) return Fail(p.where, "unknown field \"" + it.key() + "\" of " + cls.name);
+                std::string why;
+                if (!ReadJson(*f->type, f->access(self), it.value(), lookup, p.where + "." + f->name, f->minLength,
+                              why)) {
+                    error = file + ": " + why;
+                    return false;
+                }
+                given.insert(f->name);
+            }
+            // Arrays a scene must fill: what the file gave, or the class's default.
+            for (const auto& f : cls.fields) {
+                if (f.minLength == 0) continue;
+                const size_t n = f.type->size(f.access(self));
+                if (n < f.minLength)
+                    return Fail(p.where + "." + f.name, (given.count(f.name) ? "the array has " : "missing: it has ") +
+                                                            std::to_string(n) + " entries, at least " +
+                                                            std::to_string(f.minLength) + " are needed");
+            }
+        }
+        // Once every field of every component is set, each checks its own.
+        for (auto& p : pending) {
+            std::string why;
+            if (!p.component->Validate(why)) return Fail(p.where, why);
+        }
+        return true;
+    }
+};
+
+bool BuildScene(World& world, const json& doc, const std::string& file, LoadedScene& out, std::string& error) {
+    out = LoadedScene{};
+    SceneBuilder b{world, file, out, error, {}, {}};
+    auto fail = [&] {
+        // Nothing built is kept: it was never live, so no lifecycle runs.
+        out = LoadedScene{};
+        return false;
+    };
+    if (!doc.is_object()) {
+        error = file + ": the scene must be a JSON object with \"objects\" and \"templates\"";
+        return fail();
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "objects" && it.key() != "templates") {
+            error = file + ": unknown key \"" + it.key() + "\" (a scene has \"objects\" and \"templates\")";
+            return fail();
+        }
+    for (const char* section : {"objects", "templates"}) {
+        if (!doc.contains(section)) continue;
+        const json& list = doc[section];
+        if (!list.is_array()) {
+            error = file + ": \"" + section + "\" must be an array";
+            return fail();
+        }
+        const bool isTemplate = std::string(section) == "templates";
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!b.Object(list[i], nullptr, "", isTemplate, isTemplate ? out.templates : out.objects, i)) return fail();
+    }
+    if (!b.BindFields()) return fail();
+    return true;
+}
+
+}  // namespace hm

@@ -1,0 +1,66 @@
+#include "engine/store/prefs.h"
+
+namespace hm {
+
+bool Prefs::Attach(PrefsBackend* backend, std::string& error) {
+    backend_ = backend;
+    values_.clear();
+    pending_.clear();
+    if (!backend_) return true;
+    return backend_->Load(values_, error);
+}
+
+// A key holding another type reads as the fallback, as if it were absent.
+int32_t Prefs::GetInt(const std::string& key, int32_t fallback) const {
+    auto it = values_.find(key);
+    return it != values_.end() && it->second.type == PrefValue::Type::Int ? it->second.i : fallback;
+}
+
+float Prefs::GetFloat(const std::string& key, float fallback) const {
+    auto it = values_.find(key);
+    return it != values_.end() && it->second.type == PrefValue::Type::Float ? it->second.f : fallback;
+}
+
+std::string Prefs::GetString(const std::string& key, const std::string& fallback) const {
+    auto it = values_.find(key);
+    return it != values_.end() && it->second.type == PrefValue::Type::String ? it->second.s : fallback;
+}
+
+void Prefs::SetInt(const std::string& key, int32_t value) { Set(key, PrefValue::Int(value)); }
+void Prefs::SetFloat(const std::string& key, float value) { Set(key, PrefValue::Float(value)); }
+void Prefs::SetString(const std::string& key, const std::string& value) { Set(key, PrefValue::String(value)); }
+
+void Prefs::Set(const std::string& key, PrefValue value) {
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == value) return;  // nothing changes on disk either
+    values_[key] = value;
+    // Keep one pending write per key: a key set every frame costs one row, not many.
+    for (auto& change : pending_) {
+        if (!change.deleteAll && change.key == key) {
+            change.value = std::move(value);
+            return;
+        }
+    }
+    pending_.push_back({false, key, std::move(value)});
+}
+
+void Prefs::DeleteAll() {
+    values_.clear();
+    pending_.clear();
+    pending_.push_back({true, {}, {}});
+}
+
+const PrefValue* Prefs::Find(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+bool Prefs::Commit(std::string& error) {
+    if (pending_.empty()) return true;
+    if (backend_ && !backend_->Commit(pending_, error)) return false;  // kept for the next try
+    pending_.clear();
+    ++commits_;
+    return true;
+}
+
+}  // namespace hm

@@ -1,0 +1,45 @@
+#pragma once
+// The saved-state store as the game sees it: ints, floats and strings by key
+// with defaults, and delete-all. Reads come from memory; every write counts
+// as saved at once and all writes of a frame reach the backend in one commit
+// at the end of that frame (and at scene change and quit).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/store/prefs_backend.h"
+
+namespace hm {
+
+class Prefs {
+public:
+    // Loads every key from the backend; with none, keys live in memory only.
+    bool Attach(PrefsBackend* backend, std::string& error);
+
+    int32_t GetInt(const std::string& key, int32_t fallback = 0) const;
+    float GetFloat(const std::string& key, float fallback = 0.0f) const;
+    std::string GetString(const std::string& key, const std::string& fallback = "") const;
+    void SetInt(const std::string& key, int32_t value);
+    void SetFloat(const std::string& key, float value);
+    void SetString(const std::string& key, const std::string& value);
+    void DeleteAll();
+
+    // For the console and tests; the game never asks whether a key exists.
+    const PrefValue* Find(const std::string& key) const;
+    const std::map<std::string, PrefValue>& All() const { return values_; }
+
+    // Writes this frame's changes; true when there was nothing to write.
+    bool Commit(std::string& error);
+    bool HasPending() const { return !pending_.empty(); }
+    uint64_t CommitCount() const { return commits_; }
+
+private:
+    void Set(const std::string& key, PrefValue value);
+    std::map<std::string, PrefValue> values_;
+    std::vector<PrefChange> pending_;
+    PrefsBackend* backend_ = nullptr;
+    uint64_t commits_ = 0;
+};
+
+}  // namespace hm

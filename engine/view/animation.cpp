@@ -1,0 +1,35 @@
+#include "engine/view/animation.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace hm {
+
+void Animator::Reflect(Reflector<Animator>& r) {
+    r.Field("states", &Animator::states);
+    r.Field("defaultState", &Animator::defaultState);
+    r.Field("speed", &Animator::speed);
+}
+
+bool Animator::HasState(const std::string& state) const {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+void Animator::Play(const std::string& state) {
+    if (!HasState(state)) {
+        Log::Warning("Animator on " + gameObject()->Path() + " has no state \"" + state + "\"");
+        return;
+    }
+    current_ = state;
+    time_ = 0.0f;
+}
+
+void Animator::Awake() {
+    if (current_.empty()) current_ = HasState(defaultState) ? defaultState : (states.empty() ? "" : states[0]);
+}
+
+void Animator::Update() { time_ += world().time().deltaTime * speed; }
+
+}  // namespace hm

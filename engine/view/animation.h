@@ -1,0 +1,35 @@
+#pragma once
+// The animation player: named states, one playing at a time. Switched off, it
+// holds the pose it reached. The windowed presenter turns the state and its
+// time into simple procedural poses (walking legs, a machine's needle, an
+// opening door or garment).
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace hm {
+
+class Animator final : public Behaviour {
+    HM_COMPONENT(Animator)
+public:
+    static void Reflect(Reflector<Animator>& r);
+    std::vector<std::string> states{"Idle"};
+    std::string defaultState = "Idle";
+    float speed = 1.0f;
+
+    // Plays a state from its start; an unknown name logs a warning and changes nothing.
+    void Play(const std::string& state);
+    const std::string& currentState() const { return current_; }
+    float stateTime() const { return time_; }  // scaled seconds in the current state while enabled
+    bool HasState(const std::string& state) const;
+
+    void Awake() override;
+    void Update() override;
+
+private:
+    std::string current_;
+    float time_ = 0.0f;
+};
+
+}  // namespace hm

@@ -1,0 +1,301 @@
+#include "engine/view/meshes.h"
+
+#include <cmath>
+#include <map>
+
+namespace hm {
+namespace {
+
+// Every part is written with outward normals and triangles whose
+// (b - a) x (c - a) points along that normal.
+constexpr float kPi = 3.14159265358979f;
+constexpr int kRoundSegments = 16;  // around cylinders, cones, spheres and capsules
+
+void Tri(MeshData& m, uint32_t a, uint32_t b, uint32_t c) { m.indices.insert(m.indices.end(), {a, b, c}); }
+
+uint32_t Vertex(MeshData& m, const Vec3& p, const Vec3& n, float shade) {
+    m.vertices.push_back({p, n, shade});
+    return static_cast<uint32_t>(m.vertices.size() - 1);
+}
+
+void AddBox(MeshData& m, const Vec3& c, const Vec3& half, float shade) {
+    static const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vec3& n : normals) {
+        const Vec3 u = std::abs(n.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+        const Vec3 v = glm::cross(n, u);
+        const auto base = static_cast<uint32_t>(m.vertices.size());
+        const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const Vec2& k : corners) m.vertices.push_back({c + half * (n + u * k.x + v * k.y), n, shade});
+        Tri(m, base, base + 1, base + 2);
+        Tri(m, base, base + 2, base + 3);
+    }
+}
+
+// Box from its min and max corners (handy for furniture parts).
+void AddBlock(MeshData& m, const Vec3& lo, const Vec3& hi, float shade) {
+    AddBox(m, (lo + hi) * 0.5f, (hi - lo) * 0.5f, shade);
+}
+
+// Upright cylinder (or a cone when topRadius is 0, a frustum otherwise)
+// from y0 to y1, with caps.
+void AddFrustum(MeshData& m, const Vec3& base, float bottomRadius, float topRadius, float height, float shade,
+                int segments = kRoundSegments) {
+    const float slope = (bottomRadius - topRadius) / height;
+    const auto ring0 = static_cast<uint32_t>(m.vertices.size());
+    for (int i = 0; i <= segments; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        const Vec3 dir(std::cos(a), 0.0f, -std::sin(a));
+        const Vec3 n = glm::normalize(dir + Vec3(0.0f, slope, 0.0f));
+        Vertex(m, base + dir * bottomRadius, n, shade);
+        Vertex(m, base + dir * topRadius + Vec3(0.0f, height, 0.0f), n, shade);
+    }
+    for (int i = 0; i < segments; ++i) {
+        const uint32_t b0 = ring0 + 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+        Tri(m, b0, b1, t1);
+        if (topRadius > 0.0f) Tri(m, b0, t1, t0);
+    }
+    auto cap = [&](float y, float r, const Vec3& n) {
+        if (r <= 0.0f) return;
+        const uint32_t centre = Vertex(m, base + Vec3(0.0f, y, 0.0f), n, shade);
+        const auto first = static_cast<uint32_t>(m.vertices.size());
+        for (int i = 0; i <= segments; ++i) {
+            const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+            Vertex(m, base + Vec3(std::cos(a) * r, y, -std::sin(a) * r), n, shade);
+        }
+        for (int i = 0; i < segments; ++i) {
+            if (n.y > 0) Tri(m, centre, first + i, first + i + 1);
+            else Tri(m, centre, first + i + 1, first + i);
+        }
+    };
+    cap(height, topRadius, Vec3(0, 1, 0));
+    cap(0.0f, bottomRadius, Vec3(0, -1, 0));
+}
+
+// Sphere, or a capsule when stretch > 0 (the two halves pulled apart by stretch).
+void AddSphere(MeshData& m, const Vec3& c, float radius, float stretch, float shade) {
+    const int rings = kRoundSegments / 2, segments = kRoundSegments;
+    const auto first = static_cast<uint32_t>(m.vertices.size());
+    // Rows from top to bottom; the equator is doubled for the capsule's straight part.
+    int rows = 0;
+    for (int r = 0; r <= rings; ++r) {
+        const float phi = kPi * static_cast<float>(r) / static_cast<float>(rings);
+        const int copies = (stretch > 0.0f && r == rings / 2) ? 2 : 1;
+        for (int k = 0; k < copies; ++k) {
+            const float lift = (stretch > 0.0f) ? ((r < rings / 2 || (r == rings / 2 && k == 0)) ? stretch : -stretch) : 0.0f;
+            for (int s = 0; s <= segments; ++s) {
+                const float theta = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+                const Vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), -std::sin(phi) * std::sin(theta));
+                Vertex(m, c + n * radius + Vec3(0.0f, lift, 0.0f), n, shade);
+            }
+            ++rows;
+        }
+    }
+    const uint32_t stride = segments + 1;
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t a = first + r * stride + s, b = a + 1, d = a + stride, e = d + 1;
+            Tri(m, a, d, e);
+            Tri(m, a, e, b);
+        }
+}
+
+// Flat quad facing +y, centred at c.
+void AddQuadUp(MeshData& m, const Vec3& c, float halfX, float halfZ, float shade) {
+    const Vec3 n(0, 1, 0);
+    const uint32_t a = Vertex(m, c + Vec3(-halfX, 0, -halfZ), n, shade);
+    const uint32_t b = Vertex(m, c + Vec3(halfX, 0, -halfZ), n, shade);
+    const uint32_t d = Vertex(m, c + Vec3(halfX, 0, halfZ), n, shade);
+    const uint32_t e = Vertex(m, c + Vec3(-halfX, 0, halfZ), n, shade);
+    Tri(m, a, e, d);
+    Tri(m, a, d, b);
+}
+
+void Bounds(MeshData& m) {
+    if (m.vertices.empty()) return;
+    m.boundsMin = m.boundsMax = m.vertices[0].position;
+    for (auto& v : m.vertices) {
+        m.boundsMin = glm::min(m.boundsMin, v.position);
+        m.boundsMax = glm::max(m.boundsMax, v.position);
+    }
+}
+
+// ---- composed models, in metres, standing on y = 0, front towards +z.
+
+// 1.2 m wide, 1.8 m tall, 0.5 m deep; four shelf boards.
+void BuildShelf(MeshData& m) {
+    AddBlock(m, {-0.6f, 0.0f, -0.25f}, {-0.56f, 1.8f, 0.25f}, 0.8f);
+    AddBlock(m, {0.56f, 0.0f, -0.25f}, {0.6f, 1.8f, 0.25f}, 0.8f);
+    AddBlock(m, {-0.56f, 0.0f, -0.25f}, {0.56f, 1.8f, -0.22f}, 0.65f);
+    for (int i = 0; i < 4; ++i) {
+        const float y = 0.08f + 0.55f * static_cast<float>(i);
+        AddBlock(m, {-0.56f, y, -0.22f}, {0.56f, y + 0.04f, 0.25f}, 1.0f);
+    }
+}
+
+// A sewing machine on its table: 1.0 m wide table, the machine head on top.
+// The needle is the thin block at x in [0.18, 0.2], y in [1.0, 1.12]: the
+// windowed presenter bobs it while the machine plays.
+void BuildMachine(MeshData& m) {
+    AddBlock(m, {-0.5f, 0.72f, -0.3f}, {0.5f, 0.78f, 0.3f}, 1.0f);           // table top
+    for (float x : {-0.45f, 0.41f})
+        for (float z : {-0.26f, 0.22f}) AddBlock(m, {x, 0.0f, z}, {x + 0.04f, 0.72f, z + 0.04f}, 0.6f);
+    AddBlock(m, {-0.3f, 0.78f, -0.12f}, {0.3f, 0.86f, 0.12f}, 0.85f);      // bed
+    AddBlock(m, {-0.3f, 0.86f, -0.08f}, {-0.18f, 1.2f, 0.08f}, 0.9f);      // pillar
+    AddBlock(m, {-0.3f, 1.2f, -0.08f}, {0.26f, 1.3f, 0.08f}, 0.9f);        // arm
+    AddBlock(m, {0.14f, 1.12f, -0.06f}, {0.26f, 1.2f, 0.06f}, 0.75f);      // head
+    AddBlock(m, {0.18f, 1.0f, -0.01f}, {0.2f, 1.12f, 0.01f}, 0.35f);       // needle
+    AddFrustum(m, {-0.34f, 1.13f, 0.0f}, 0.07f, 0.07f, 0.03f, 0.5f);       // hand wheel
+}
+
+// A 0.5 x 0.4 x 0.4 m carton with a tape strip.
+void BuildCardbox(MeshData& m) {
+    AddBlock(m, {-0.25f, 0.0f, -0.2f}, {0.25f, 0.4f, 0.2f}, 1.0f);
+    AddBlock(m, {-0.26f, 0.39f, -0.04f}, {0.26f, 0.41f, 0.04f}, 0.7f);
+}
+
+// A shirt on a hanger, hanging from y = 1.0 (hook) down to 0.25.
+void BuildGarment(MeshData& m) {
+    AddBlock(m, {-0.22f, 0.3f, -0.03f}, {0.22f, 0.85f, 0.03f}, 1.0f);      // body
+    AddBlock(m, {-0.38f, 0.62f, -0.025f}, {-0.22f, 0.85f, 0.025f}, 0.9f);  // sleeves
+    AddBlock(m, {0.22f, 0.62f, -0.025f}, {0.38f, 0.85f, 0.025f}, 0.9f);
+    AddBlock(m, {-0.08f, 0.8f, 0.03f}, {0.08f, 0.86f, 0.04f}, 0.75f);      // collar
+    AddBlock(m, {-0.24f, 0.86f, -0.01f}, {0.24f, 0.88f, 0.01f}, 0.4f);     // hanger bar
+    AddBlock(m, {-0.01f, 0.88f, -0.01f}, {0.01f, 1.0f, 0.01f}, 0.4f);      // hook
+}
+
+// A person 1.75 m tall. Hips at 0.9 m; legs are the parts below the hips at
+// |x| in [0.04, 0.2], arms the parts with |x| > 0.24: the windowed presenter
+// swings them while walking.
+void BuildPerson(MeshData& m) {
+    AddBlock(m, {-0.18f, 0.0f, -0.1f}, {-0.04f, 0.9f, 0.1f}, 0.55f);      // left leg
+    AddBlock(m, {0.04f, 0.0f, -0.1f}, {0.18f, 0.9f, 0.1f}, 0.55f);        // right leg
+    AddBlock(m, {-0.22f, 0.9f, -0.12f}, {0.22f, 1.45f, 0.12f}, 1.0f);     // torso
+    AddBlock(m, {-0.33f, 0.85f, -0.07f}, {-0.25f, 1.42f, 0.07f}, 0.9f);   // arms
+    AddBlock(m, {0.25f, 0.85f, -0.07f}, {0.33f, 1.42f, 0.07f}, 0.9f);
+    AddBlock(m, {-0.05f, 1.45f, -0.05f}, {0.05f, 1.52f, 0.05f}, 0.8f);    // neck
+    AddSphere(m, {0.0f, 1.63f, 0.0f}, 0.12f, 0.0f, 0.85f);                // head
+    AddBlock(m, {-0.06f, 1.6f, 0.1f}, {0.06f, 1.64f, 0.125f}, 0.6f);      // face: shows which way it walks
+}
+
+// A small car, 4 m long along z, 1.7 m wide.
+void BuildCar(MeshData& m) {
+    AddBlock(m, {-0.85f, 0.3f, -2.0f}, {0.85f, 0.9f, 2.0f}, 1.0f);        // body
+    AddBlock(m, {-0.75f, 0.9f, -1.1f}, {0.75f, 1.4f, 0.7f}, 0.8f);        // cabin
+    AddBlock(m, {-0.7f, 0.95f, 0.7f}, {0.7f, 1.35f, 0.72f}, 0.35f);       // windscreen
+    for (float x : {-0.92f, 0.72f})
+        for (float z : {-1.3f, 1.3f}) {
+            MeshData wheel;
+            AddFrustum(wheel, {0.0f, 0.0f, 0.0f}, 0.32f, 0.32f, 0.2f, 0.25f);
+            for (auto& v : wheel.vertices) {  // lay the cylinder on its side (axis along x)
+                v.position = Vec3(v.position.y, v.position.x, v.position.z) + Vec3(x, 0.32f, z);
+                v.normal = Vec3(v.normal.y, v.normal.x, v.normal.z);
+            }
+            // Swapping two axes mirrors the triangles; turn them back.
+            for (size_t i = 0; i < wheel.indices.size(); i += 3) std::swap(wheel.indices[i + 1], wheel.indices[i + 2]);
+            const auto base = static_cast<uint32_t>(m.vertices.size());
+            m.vertices.insert(m.vertices.end(), wheel.vertices.begin(), wheel.vertices.end());
+            for (uint32_t i : wheel.indices) m.indices.push_back(base + i);
+        }
+}
+
+// A delivery truck, 7 m long along z.
+void BuildTruck(MeshData& m) {
+    AddBlock(m, {-1.1f, 0.5f, -3.5f}, {1.1f, 3.0f, 1.5f}, 1.0f);          // cargo box
+    AddBlock(m, {-1.1f, 0.5f, 1.6f}, {1.1f, 2.3f, 3.5f}, 0.85f);          // cab
+    AddBlock(m, {-1.0f, 1.5f, 3.5f}, {1.0f, 2.2f, 3.52f}, 0.35f);         // windscreen
+    for (float z : {-2.6f, 2.6f}) {
+        AddBlock(m, {-1.15f, 0.0f, z - 0.45f}, {-0.8f, 0.9f, z + 0.45f}, 0.25f);
+        AddBlock(m, {0.8f, 0.0f, z - 0.45f}, {1.15f, 0.9f, z + 0.45f}, 0.25f);
+    }
+}
+
+// A shop front building 8 m wide, 5 m deep, 4 m tall with a roof edge.
+void BuildBuilding(MeshData& m) {
+    AddBlock(m, {-4.0f, 0.0f, -2.5f}, {4.0f, 4.0f, 2.5f}, 1.0f);
+    AddBlock(m, {-4.2f, 4.0f, -2.7f}, {4.2f, 4.3f, 2.7f}, 0.7f);
+    AddBlock(m, {-3.5f, 0.6f, 2.5f}, {-0.8f, 2.6f, 2.55f}, 0.4f);         // window
+    AddBlock(m, {0.5f, 0.0f, 2.5f}, {1.7f, 2.4f, 2.55f}, 0.6f);           // door
+}
+
+// A door leaf 0.9 m wide and 2.1 m tall, hinged on its left edge at x = 0.
+void BuildDoor(MeshData& m) {
+    AddBlock(m, {0.0f, 0.0f, -0.025f}, {0.9f, 2.1f, 0.025f}, 1.0f);
+    AddBlock(m, {0.75f, 0.95f, 0.025f}, {0.82f, 1.0f, 0.07f}, 0.4f);      // handle
+    AddBlock(m, {0.75f, 0.95f, -0.07f}, {0.82f, 1.0f, -0.025f}, 0.4f);
+}
+
+// The checkout counter: 2 m long, 1 m tall, with a top overhang.
+void BuildCounter(MeshData& m) {
+    AddBlock(m, {-1.0f, 0.0f, -0.3f}, {1.0f, 0.95f, 0.3f}, 0.85f);
+    AddBlock(m, {-1.05f, 0.95f, -0.35f}, {1.05f, 1.0f, 0.35f}, 1.0f);
+    AddBlock(m, {-1.0f, 0.0f, 0.3f}, {1.0f, 0.1f, 0.32f}, 0.5f);          // kick plate
+}
+
+// A desktop computer: monitor on a stand and a keyboard, on y = 0 (put it on a table).
+void BuildComputer(MeshData& m) {
+    AddBlock(m, {-0.1f, 0.0f, -0.1f}, {0.1f, 0.02f, 0.05f}, 0.5f);        // foot
+    AddBlock(m, {-0.02f, 0.02f, -0.06f}, {0.02f, 0.15f, -0.03f}, 0.5f);   // stand
+    AddBlock(m, {-0.25f, 0.12f, -0.06f}, {0.25f, 0.42f, -0.02f}, 0.6f);   // monitor
+    AddBlock(m, {-0.23f, 0.14f, -0.02f}, {0.23f, 0.40f, -0.015f}, 1.0f);  // screen, lit
+    AddBlock(m, {-0.2f, 0.0f, 0.08f}, {0.2f, 0.02f, 0.22f}, 0.7f);        // keyboard
+}
+
+void BuildDustbin(MeshData& m) {
+    AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.18f, 0.22f, 0.6f, 1.0f);
+    AddFrustum(m, {0.0f, 0.6f, 0.0f}, 0.235f, 0.235f, 0.04f, 0.7f);
+}
+
+// A standing sign: a 1 x 0.6 m board on a 1.2 m post.
+void BuildSign(MeshData& m) {
+    AddBlock(m, {-0.03f, 0.0f, -0.03f}, {0.03f, 1.2f, 0.03f}, 0.5f);
+    AddBlock(m, {-0.5f, 1.2f, -0.03f}, {0.5f, 1.8f, 0.03f}, 1.0f);
+    AddBlock(m, {-0.3f, 0.0f, -0.2f}, {0.3f, 0.04f, 0.2f}, 0.5f);
+}
+
+MeshData Build(const std::string& name) {
+    MeshData m;
+    m.name = name;
+    if (name == "box") AddBox(m, Vec3(0.0f), Vec3(0.5f), 1.0f);
+    else if (name == "cylinder") AddFrustum(m, {0.0f, -0.5f, 0.0f}, 0.5f, 0.5f, 1.0f, 1.0f);
+    else if (name == "cone") AddFrustum(m, {0.0f, -0.5f, 0.0f}, 0.5f, 0.0f, 1.0f, 1.0f);
+    else if (name == "sphere") AddSphere(m, Vec3(0.0f), 0.5f, 0.0f, 1.0f);
+    else if (name == "capsule") AddSphere(m, Vec3(0.0f), 0.25f, 0.25f, 1.0f);
+    else if (name == "plane") AddQuadUp(m, Vec3(0.0f), 0.5f, 0.5f, 1.0f);
+    else if (name == "shelf") BuildShelf(m);
+    else if (name == "machine") BuildMachine(m);
+    else if (name == "cardbox") BuildCardbox(m);
+    else if (name == "garment") BuildGarment(m);
+    else if (name == "person") BuildPerson(m);
+    else if (name == "car") BuildCar(m);
+    else if (name == "truck") BuildTruck(m);
+    else if (name == "building") BuildBuilding(m);
+    else if (name == "door") BuildDoor(m);
+    else if (name == "counter") BuildCounter(m);
+    else if (name == "computer") BuildComputer(m);
+    else if (name == "dustbin") BuildDustbin(m);
+    else if (name == "sign") BuildSign(m);
+    Bounds(m);
+    return m;
+}
+
+}  // namespace
+
+const std::vector<std::string>& MeshNames() {
+    static const std::vector<std::string> names = {
+        "box", "cylinder", "cone", "sphere", "capsule", "plane",
+        "shelf", "machine", "cardbox", "garment", "person", "car", "truck", "building",
+        "door", "counter", "computer", "dustbin", "sign"};
+    return names;
+}
+
+const MeshData* FindMesh(const std::string& name) {
+    static std::map<std::string, MeshData> built;
+    auto it = built.find(name);
+    if (it != built.end()) return &it->second;
+    bool known = false;
+    for (const auto& n : MeshNames()) known = known || n == name;
+    if (!known) return nullptr;
+    return &built.emplace(name, Build(name)).first->second;
+}
+
+}  // namespace hm

@@ -1,0 +1,106 @@
+#include "engine/view/render.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/view/meshes.h"
+#include "engine/core/world.h"
+
+namespace hm {
+
+void MeshRenderer::Reflect(Reflector<MeshRenderer>& r) {
+    r.Field("mesh", &MeshRenderer::mesh);
+    r.Field("color", &MeshRenderer::color);
+    r.Field("material", &MeshRenderer::material);
+}
+
+bool MeshRenderer::Validate(std::string& error) const {
+    if (FindMesh(mesh)) return true;
+    error = "unknown mesh \"" + mesh + "\"";
+    return false;
+}
+
+void MaterialDef::Reflect(Reflector<MaterialDef>& r) {
+    r.Field("name", &MaterialDef::name);
+    r.Field("texture", &MaterialDef::texture);
+    r.Field("tint", &MaterialDef::tint);
+    r.Field("tiling", &MaterialDef::tiling);
+}
+
+const std::vector<std::string>& TexturePatterns() {
+    static const std::vector<std::string> patterns = {
+        "wall_plain", "wall_brick", "wall_stripes", "wall_panels", "wall_tiles",
+        "floor_wood", "floor_tiles", "floor_checker", "floor_stone",
+        "fabric", "metal", "grass", "asphalt"};
+    return patterns;
+}
+
+namespace {
+bool KnownPattern(const std::string& t) {
+    const auto& p = TexturePatterns();
+    return t.empty() || std::find(p.begin(), p.end(), t) != p.end();
+}
+}  // namespace
+
+void MaterialSet::Reflect(Reflector<MaterialSet>& r) { r.Field("materials", &MaterialSet::materials); }
+
+bool MaterialSet::Validate(std::string& error) const {
+    for (size_t i = 0; i < materials.size(); ++i)
+        if (!KnownPattern(materials[i].texture)) {
+            error = "materials[" + std::to_string(i) + "]: unknown texture \"" + materials[i].texture + "\"";
+            return false;
+        }
+    return true;
+}
+
+const MaterialDef* MaterialSet::Find(const std::string& name) const {
+    for (const auto& m : materials)
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
+bool MaterialSet::SetTexture(const std::string& material, const std::string& texture) {
+    if (!KnownPattern(texture)) {
+        Log::Warning("unknown texture \"" + texture + "\"");
+        return false;
+    }
+    for (auto& m : materials)
+        if (m.name == material) {
+            m.texture = texture;
+            ++version;
+            return true;
+        }
+    Log::Warning("no material \"" + material + "\" in " + gameObject()->Path());
+    return false;
+}
+
+void Camera::Reflect(Reflector<Camera>& r) {
+    r.Field("priority", &Camera::priority);
+    r.Field("fieldOfView", &Camera::fieldOfView);
+    r.Field("nearClip", &Camera::nearClip);
+    r.Field("farClip", &Camera::farClip);
+    r.Field("clearColor", &Camera::clearColor);
+}
+
+Camera* ActiveCamera(const World& world) {
+    Camera* best = nullptr;
+    world.ForEachComponent([&best](Component* c) {
+        auto* cam = dynamic_cast<Camera*>(c);
+        if (!cam || !cam->IsActiveAndEnabled()) return;
+        if (!best || cam->priority > best->priority) best = cam;
+    });
+    return best;
+}
+
+void Light::Reflect(Reflector<Light>& r) {
+    r.Field("direction", &Light::direction);
+    r.Field("color", &Light::color);
+    r.Field("ambient", &Light::ambient);
+}
+
+void Outline::Reflect(Reflector<Outline>& r) {
+    r.Field("color", &Outline::color);
+    r.Field("width", &Outline::width);
+}
+
+}  // namespace hm

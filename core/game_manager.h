@@ -3,30 +3,8 @@
 // the continued game, the cash, buying and upgrading the building, the
 // computer's tabs, pause and the way home, walking and driving, and when an
 // advertisement is asked for. One GameManager lives in the shop scene; every
-// other behaviour reaches it through GameManager::GM.
-//
-// Scene fields (all set in scenes/GamePlay.json; an empty reference is
-// skipped wherever it is used):
-//   LoadingScreen, LoadingCamera     overlay and camera up for the first 5 s
-//   YourCash                         starting cash of a first start (whole units)
-//   BuildingUpgrade, UpgradeButton   the upgrade offer and its button (hidden once upgraded)
-//   SaleBuildingBoard                the for-sale board (hidden once bought)
-//   Door                             the shop door's animator, switched on to open it
-//   UIPanels, UIButtons              the shared panels and context buttons (records below)
-//   WarringText, WarringImage        the warning label and its box, written by other behaviours
-//   CashText                         every label that shows the cash
-//   WalkCanvas, JoyStick             walking controls and joystick
-//   FPSPlayer, FPS_firstPosition     the player and where a first start puts it
-//   Vehicle, VehicleFpsPosition, VehicleCamera, VehicleViewCamera, VehicleCanvas
-//                                    the drivable vehicle, where its driver gets out, its
-//                                    camera rig, the camera the markers use while driving,
-//                                    and its driving controls
-//   Pps_Camera                       the walking camera the markers use while walking
-//   StartingPnl                      panel shown when a saved game continues (its ad button)
-//   GateObject                       gate hidden when a saved game continues
-//   LoadingAdObject                  overlay up while an advertisement is pending
-//   InstructionText, Notificationtext, EveryThingWaringText, QuantityText, ParticalTemplate,
-//   FPSCamera, slider                read by other behaviours or by none
+// other behaviour reaches it through GameManager::GM. Its fields are set in
+// scenes/GamePlay.json; an empty reference is skipped wherever it is used.
 #include <vector>
 
 #include "engine/view/animation.h"
@@ -41,7 +19,6 @@ namespace hm {
 // the button's own binding in the scene.
 struct UIButtons {
     HM_RECORD(UIButtons)
-    static void Reflect(Reflector<UIButtons>& r);
     Ref<GameObject> DustbinDeactiveBtn;
     Ref<GameObject> PickUpBtn;
     Ref<GameObject> DropBtn;
@@ -57,12 +34,29 @@ struct UIButtons {
     Ref<GameObject> VehicleEnterButton;
     Ref<GameObject> VehicleExitButton;
     Ref<GameObject> LoadButton;
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, DustbinDeactiveBtn);
+        HM_FIELD(r, PickUpBtn);
+        HM_FIELD(r, DropBtn);
+        HM_FIELD(r, PlaceBtn);
+        HM_FIELD(r, BuyBtn);
+        HM_FIELD(r, ProductPlaceBtn);
+        HM_FIELD(r, BuyBuilding);
+        HM_FIELD(r, DustBinBtn);
+        HM_FIELD(r, ComputerBtn);
+        HM_FIELD(r, ShopOpenCloseBtn);
+        HM_FIELD(r, TakeButton);
+        HM_FIELD(r, ScanButton);
+        HM_FIELD(r, VehicleEnterButton);
+        HM_FIELD(r, VehicleExitButton);
+        HM_FIELD(r, LoadButton);
+    }
 };
 
 // The panels shared by every behaviour.
 struct UIPanels {
     HM_RECORD(UIPanels)
-    static void Reflect(Reflector<UIPanels>& r);
     Ref<GameObject> ComputerOnScreen;
     std::vector<Ref<GameObject>> shopPanel;  // the computer's tabs, one shown at a time
     Ref<GameObject> PausedPanel;
@@ -72,13 +66,23 @@ struct UIPanels {
     Ref<GameObject> NotificationImage;
     Ref<GameObject> InstructionImage;
     Ref<GameObject> BuySuccessfully;
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, ComputerOnScreen);
+        HM_FIELD(r, shopPanel);
+        HM_FIELD(r, PausedPanel);
+        HM_FIELD(r, NotCashPanel);
+        HM_FIELD(r, Blackimage);
+        HM_FIELD(r, JoyStick);
+        HM_FIELD(r, NotificationImage);
+        HM_FIELD(r, InstructionImage);
+        HM_FIELD(r, BuySuccessfully);
+    }
 };
 
 class GameManager final : public Behaviour {
     HM_COMPONENT(GameManager)
 public:
-    static void Reflect(Reflector<GameManager>& r);
-
     // The live manager of the shop scene; empty outside it. A manager that is
     // destroyed (its scene was left) reads as empty, so the next one takes over.
     static Ref<GameManager> GM;
@@ -91,41 +95,41 @@ public:
     static constexpr float kDoorOpenOnBuy = 2.0f;       // s the door animates after buying
     static constexpr float kAdDelayFrames = 100.0f;     // the ad waits this many frames of the last one's length
 
-    Ref<GameObject> LoadingScreen;
-    Ref<GameObject> LoadingCamera;
-    int YourCash = 0;
-    int CurShopPanel = 0;
-    Ref<GameObject> BuildingUpgrade;
-    Ref<GameObject> UpgradeButton;
-    Ref<GameObject> ParticalTemplate;
-    Ref<GameObject> SaleBuildingBoard;
-    Ref<Animator> Door;
-    hm::UIPanels UIPanels;
-    Ref<Text> InstructionText;
-    Ref<Text> Notificationtext;
-    Ref<Text> WarringText;
-    Ref<GameObject> WarringImage;
-    hm::UIButtons UIButtons;
-    Ref<Text> EveryThingWaringText;
-    Ref<Text> QuantityText;
-    std::vector<Ref<Text>> CashText;
-    Ref<GameObject> WalkCanvas;
-    Ref<GameObject> JoyStick;
-    Ref<Transform> FPSCamera;
-    Ref<GameObject> FPSPlayer;
-    Ref<Transform> FPS_firstPosition;
-    Ref<Image> slider;
-    int firstInstall = 0;
-    Ref<VehicleController> Vehicle;
-    Ref<GameObject> VehicleFpsPosition;
-    Ref<GameObject> VehicleCamera;
-    Ref<Camera> VehicleViewCamera;
-    Ref<Camera> Pps_Camera;
-    Ref<GameObject> VehicleCanvas;
-    Ref<GameObject> StartingPnl;
-    Ref<GameObject> GateObject;
-    Ref<GameObject> LoadingAdObject;
-    float adtimer = 0.0f;  // s, the last ad delay
+    Ref<GameObject> LoadingScreen;          // overlay up for the first 5 s
+    Ref<GameObject> LoadingCamera;          // camera up with it
+    int YourCash = 0;                       // cash in whole units; the scene's value starts a first start
+    int CurShopPanel = 0;                   // the computer tab shown
+    Ref<GameObject> BuildingUpgrade;        // the upgrade offer, hidden once upgraded
+    Ref<GameObject> UpgradeButton;          // its button, hidden with it
+    Ref<GameObject> ParticalTemplate;       // read by no one yet
+    Ref<GameObject> SaleBuildingBoard;      // the for-sale board, hidden once bought
+    Ref<Animator> Door;                     // the shop door's animator, switched on to open it
+    hm::UIPanels UIPanels;                  // the shared panels
+    Ref<Text> InstructionText;              // read by other behaviours
+    Ref<Text> Notificationtext;             // read by other behaviours
+    Ref<Text> WarringText;                  // the warning label other behaviours write
+    Ref<GameObject> WarringImage;           // its box
+    hm::UIButtons UIButtons;                // the shared context buttons
+    Ref<Text> EveryThingWaringText;         // read by other behaviours
+    Ref<Text> QuantityText;                 // read by other behaviours
+    std::vector<Ref<Text>> CashText;        // every label that shows the cash
+    Ref<GameObject> WalkCanvas;             // walking controls
+    Ref<GameObject> JoyStick;               // the on-screen joystick
+    Ref<Transform> FPSCamera;               // read by other behaviours
+    Ref<GameObject> FPSPlayer;              // the player
+    Ref<Transform> FPS_firstPosition;       // where a first start puts the player
+    Ref<Image> slider;                      // read by other behaviours
+    int firstInstall = 0;                   // "FisrtInstall" as read at start
+    Ref<VehicleController> Vehicle;         // the drivable vehicle
+    Ref<GameObject> VehicleFpsPosition;     // where its driver gets out
+    Ref<GameObject> VehicleCamera;          // its camera rig
+    Ref<Camera> VehicleViewCamera;          // the camera the markers use while driving
+    Ref<Camera> Pps_Camera;                 // the camera the markers use while walking
+    Ref<GameObject> VehicleCanvas;          // the driving controls
+    Ref<GameObject> StartingPnl;            // shown when a saved game continues (its ad button)
+    Ref<GameObject> GateObject;             // hidden when a saved game continues
+    Ref<GameObject> LoadingAdObject;        // overlay up while an advertisement is pending
+    float adtimer = 0.0f;                   // s, the last ad delay
 
     void Awake() override;
 
@@ -153,6 +157,63 @@ public:
     void ShowGamePlayAd();
     void ShowGamePauseAd();
     void ResetAds();
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, LoadingScreen);
+        HM_FIELD(r, LoadingCamera);
+        HM_FIELD(r, YourCash);
+        HM_FIELD(r, CurShopPanel);
+        HM_FIELD(r, BuildingUpgrade);
+        HM_FIELD(r, UpgradeButton);
+        HM_FIELD(r, ParticalTemplate);
+        HM_FIELD(r, SaleBuildingBoard);
+        HM_FIELD(r, Door);
+        HM_FIELD(r, UIPanels);
+        HM_FIELD(r, InstructionText);
+        HM_FIELD(r, Notificationtext);
+        HM_FIELD(r, WarringText);
+        HM_FIELD(r, WarringImage);
+        HM_FIELD(r, UIButtons);
+        HM_FIELD(r, EveryThingWaringText);
+        HM_FIELD(r, QuantityText);
+        HM_FIELD(r, CashText);
+        HM_FIELD(r, WalkCanvas);
+        HM_FIELD(r, JoyStick);
+        HM_FIELD(r, FPSCamera);
+        HM_FIELD(r, FPSPlayer);
+        HM_FIELD(r, FPS_firstPosition);
+        HM_FIELD(r, slider);
+        HM_FIELD(r, firstInstall);
+        HM_FIELD(r, Vehicle);
+        HM_FIELD(r, VehicleFpsPosition);
+        HM_FIELD(r, VehicleCamera);
+        HM_FIELD(r, VehicleViewCamera);
+        HM_FIELD(r, Pps_Camera);
+        HM_FIELD(r, VehicleCanvas);
+        HM_FIELD(r, StartingPnl);
+        HM_FIELD(r, GateObject);
+        HM_FIELD(r, LoadingAdObject);
+        HM_FIELD(r, adtimer);
+
+        HM_OP(r, StartGame);
+        HM_OP(r, DoorAnimatorOff);
+        HM_OP(r, showpausead);
+        HM_OP(r, showad);
+        HM_OP(r, ComputerBtn);
+        HM_OP(r, ExitcomputerBtn);
+        HM_OP(r, ShopPanelBtn);
+        HM_OP(r, UpgradeBuildingButton);
+        HM_OP(r, BuyShop);
+        HM_OP(r, PauseBtn);
+        HM_OP(r, Continue);
+        HM_OP(r, HomeBtn);
+        HM_OP(r, ChangeToVhicle);
+        HM_OP(r, ChangeToFPS);
+        HM_OP(r, StartingAd);
+        HM_OP(r, ShowGamePlayAd);
+        HM_OP(r, ShowGamePauseAd);
+        HM_OP(r, ResetAds);
+    }
 
 private:
     void GetValueFormPref();

@@ -21,12 +21,27 @@ struct Routine;
 
 #define HM_COMPONENT(Name)                                                        \
 public:                                                                           \
+    using Self = Name;                                                            \
     static constexpr const char* kClassName = #Name;                              \
     const ::hm::ClassInfo& Class() const override { return ::hm::ClassOf<Name>(); } \
                                                                                   \
 private:
 
-#define HM_RECORD(Name) static constexpr const char* kRecordName = #Name;
+#define HM_RECORD(Name) \
+    using Self = Name;  \
+    static constexpr const char* kRecordName = #Name;
+
+// The reflection table of a class sits in its header, under the fields it
+// lists, each name written once:
+//   static void Reflect(Reflector<Self>& r) {
+//       HM_FIELD(r, Capacity);
+//       HM_FIELD(r, Slots).MinLength(4);
+//       HM_OP(r, FillButton);              // void() or void(int)
+//   }
+// A field whose scene name differs from the member keeps the explicit form,
+// r.Field("SceneName", &Self::member).
+#define HM_FIELD(r, name) (r).Field(#name, &Self::name)
+#define HM_OP(r, name) (r).Op(#name, &Self::name)
 
 class Component : public Object {
 public:

@@ -1,14 +1,9 @@
 #pragma once
 // Reflection of public fields and operations. Each behaviour and each plain
-// record lists them once, in a static Reflect(Reflector<T>&) at the head of
-// its class; the scene loader, button bindings, the timer and the console all
-// work from that one table.
-//
-//   static void Reflect(Reflector<Shelf>& r) {
-//       r.Field("Capacity", &Shelf::Capacity);
-//       r.Field("Slots", &Shelf::Slots).MinLength(4);
-//       r.Op("FillButton", &Shelf::FillButton);      // void() or void(int)
-//   }
+// record lists them once, in a static Reflect(Reflector<Self>&) in its header
+// under the fields it lists (HM_FIELD and HM_OP in engine/core/object.h); the
+// scene loader, button bindings, the timer and the console all work from that
+// one table.
 #include <cstddef>
 #include <functional>
 #include <memory>

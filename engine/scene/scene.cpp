@@ -18,27 +18,15 @@ using nlohmann::json;
 
 void SceneLibrary::AddFolder(const std::string& folder) { folders_.insert(folders_.begin(), folder); }
 
-std::string SceneLibrary::Locate(const std::string& name, std::string& error) const {
-    // A scene name is a file name: it can never reach outside the scene folders.
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name == "." || name == ".." || name.find('\0') != std::string::npos) {
-        error = "\"" + name + "\" is not a scene name";
-        return {};
-    }
-    for (const auto& folder : folders_) {
-        const std::filesystem::path p = std::filesystem::path(folder) / (name + ".json");
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(p, ec)) return p.string();
-    }
-    std::string list;
-    for (const auto& f : folders_) list += (list.empty() ? "" : ", ") + f;
-    error = "no scene \"" + name + "\" (looked for " + name + ".json in " + (list.empty() ? "no folders" : list) + ")";
-    return {};
+namespace {
+
+// A scene or template name is a file name: it can never reach outside its folders.
+bool IsFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name != "." && name != ".." && name.find('\0') == std::string::npos;
 }
 
-bool SceneLibrary::Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const {
-    const std::string file = Locate(name, error);
-    if (file.empty()) return false;
+bool ReadJsonFile(const std::string& file, json& doc, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file + ": cannot be read";
@@ -46,7 +34,6 @@ bool SceneLibrary::Build(World& world, const std::string& name, LoadedScene& out
     }
     std::stringstream buf;
     buf << in.rdbuf();
-    json doc;
     try {
         doc = json::parse(buf.str());
     } catch (const json::parse_error& e) {
@@ -54,7 +41,69 @@ bool SceneLibrary::Build(World& world, const std::string& name, LoadedScene& out
         error = file + ": not valid JSON: " + e.what();
         return false;
     }
-    return BuildScene(world, doc, file, out, error);
+    return true;
+}
+
+}  // namespace
+
+std::string SceneLibrary::Find(const std::string& sub, const std::string& name, const char* what,
+                               std::string& error) const {
+    if (!IsFileName(name)) {
+        error = "\"" + name + "\" is not a " + what + " name";
+        return {};
+    }
+    const std::string leaf = sub.empty() ? name + ".json" : sub + "/" + name + ".json";
+    for (const auto& folder : folders_) {
+        const std::filesystem::path p = std::filesystem::path(folder) / leaf;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+    std::string list;
+    for (const auto& f : folders_) list += (list.empty() ? "" : ", ") + f;
+    error = std::string("no ") + what + " \"" + name + "\" (looked for " + leaf + " in " +
+            (list.empty() ? "no folders" : list) + ")";
+    return {};
+}
+
+std::string SceneLibrary::Locate(const std::string& name, std::string& error) const {
+    return Find("", name, "scene", error);
+}
+
+bool SceneLibrary::Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const {
+    const std::string file = Locate(name, error);
+    if (file.empty()) return false;
+    json doc;
+    if (!ReadJsonFile(file, doc, error)) return false;
+    // "templates" may name files in templates/ beside the scenes: each holds
+    // one template object, so a shelf or a box is written once for any scene.
+    std::map<std::string, std::string> templateFiles;
+    if (doc.is_object() && doc.contains("templates") && doc["templates"].is_array()) {
+        json& list = doc["templates"];
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!list[i].is_string()) continue;
+            const std::string tname = list[i].get<std::string>();
+            std::string why;
+            const std::string tfile = Find("templates", tname, "template", why);
+            if (tfile.empty()) {
+                error = file + ": templates[" + std::to_string(i) + "]: " + why;
+                return false;
+            }
+            json t;
+            if (!ReadJsonFile(tfile, t, error)) return false;
+            if (!t.is_object()) {
+                error = tfile + ": a template file holds one JSON object";
+                return false;
+            }
+            if (!t.contains("name")) t["name"] = tname;
+            if (!t["name"].is_string() || t["name"].get<std::string>() != tname) {
+                error = tfile + ": the template's \"name\" must be \"" + tname + "\", as its file is named";
+                return false;
+            }
+            templateFiles["template:" + tname] = tfile;
+            list[i] = std::move(t);
+        }
+    }
+    return BuildScene(world, doc, file, out, error, &templateFiles);
 }
 
 struct SceneBuilder {
@@ -62,6 +111,7 @@ struct SceneBuilder {
     const std::string& file;
     LoadedScene& out;
     std::string& error;
+    const std::map<std::string, std::string>* templateFiles;  // "template:NAME" -> its own file
     std::map<std::string, GameObject*> paths;
     struct Pending {
         Component* component;
@@ -70,8 +120,18 @@ struct SceneBuilder {
     };
     std::vector<Pending> pending;
 
+    // The file a path was written in: a template kept in its own file, else the scene.
+    const std::string& FileOf(const std::string& where) const {
+        if (templateFiles && where.rfind("template:", 0) == 0) {
+            const size_t end = where.find_first_of("/.:", 9);
+            auto it = templateFiles->find(where.substr(0, end));
+            if (it != templateFiles->end()) return it->second;
+        }
+        return file;
+    }
+
     bool Fail(const std::string& where, const std::string& what) {
-        error = file + ": " + where + ": " + what;
+        error = FileOf(where) + ": " + where + ": " + what;
         return false;
     }
 
@@ -173,7 +233,7 @@ struct SceneBuilder {
                 std::string why;
                 if (!ReadJson(*f->type, f->access(self), it.value(), lookup, p.where + "." + f->name, f->minLength,
                               why)) {
-                    error = file + ": " + why;
+                    error = FileOf(p.where) + ": " + why;
                     return false;
                 }
                 given.insert(f->name);
@@ -197,9 +257,10 @@ struct SceneBuilder {
     }
 };
 
-bool BuildScene(World& world, const json& doc, const std::string& file, LoadedScene& out, std::string& error) {
+bool BuildScene(World& world, const json& doc, const std::string& file, LoadedScene& out, std::string& error,
+                const std::map<std::string, std::string>* templateFiles) {
     out = LoadedScene{};
-    SceneBuilder b{world, file, out, error, {}, {}};
+    SceneBuilder b{world, file, out, error, templateFiles, {}, {}};
     auto fail = [&] {
         // Nothing built is kept: it was never live, so no lifecycle runs.
         out = LoadedScene{};

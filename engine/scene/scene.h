@@ -4,15 +4,20 @@
 // off-scene in full before the World swaps it in, so a bad file never
 // half-loads; every fault names the file, the object path and the field.
 //
-//   { "objects": [ OBJECT... ], "templates": [ OBJECT... ] }
+//   { "objects": [ OBJECT... ], "templates": [ OBJECT or "NAME"... ] }
 //   OBJECT = { "name": "Door", "tag": "Trigger", "active": true,
 //              "position": [x, y, z], "rotation": [pitch, yaw, roll] (degrees),
 //              "scale": [x, y, z],
 //              "components": [ { "type": "Animator", "field": value, ... } ],
 //              "children": [ OBJECT... ] }
 //
+// A template given as "NAME" is read from templates/NAME.json in the scene
+// folders (same order), which holds one OBJECT named NAME; its faults name
+// that file.
+//
 // References are paths: "/Root/Child" into the scene, "template:Box/Lid" into a
 // template, with ":Class" to pick one component of several; null is empty.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,11 +44,14 @@ public:
     bool Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const;
 
 private:
+    // FOLDER/SUB/NAME.json in the first folder that has it, or "" with a message.
+    std::string Find(const std::string& sub, const std::string& name, const char* what, std::string& error) const;
     std::vector<std::string> folders_;
 };
 
 // Builds from already-parsed JSON; `file` names the source in messages.
+// templateFiles maps "template:NAME" to the file a template came from.
 bool BuildScene(World& world, const nlohmann::json& doc, const std::string& file, LoadedScene& out,
-                std::string& error);
+                std::string& error, const std::map<std::string, std::string>* templateFiles = nullptr);
 
 }  // namespace hm

@@ -259,6 +259,39 @@ TEST_F(WorldTest, BrokenJsonAndMissingScenesAreReported) {
     EXPECT_NE(error.find("is not a scene name"), std::string::npos) << error;
 }
 
+TEST_F(WorldTest, TemplatesNamedByFileAreReadFromTheTemplatesFolderAndTheirFaultsNameThatFile) {
+    const std::string dir = ::testing::TempDir() + "/hm_world_templates";
+    std::filesystem::create_directories(dir + "/templates");
+    std::ofstream(dir + "/templates/Crate.json")
+        << R"({"name": "Crate", "children": [{"name": "Lid"}], "components": [{"type": "Probe", "Target": "template:Crate/Lid"}]})";
+    std::ofstream(dir + "/templates/Nameless.json") << R"({"components": [{"type": "Probe"}]})";
+    std::ofstream(dir + "/templates/BadField.json") << R"({"name": "BadField", "components": [{"type": "Probe", "Count": "x"}]})";
+    std::ofstream(dir + "/templates/Other.json") << R"({"name": "NotOther"})";
+    std::ofstream(dir + "/Good.json") << R"({"objects": [{"name": "A"}], "templates": ["Crate", "Nameless"]})";
+    std::ofstream(dir + "/Bad.json") << R"({"objects": [{"name": "A"}], "templates": ["Crate", "BadField"]})";
+    std::ofstream(dir + "/Missing.json") << R"({"objects": [{"name": "A"}], "templates": ["Nowhere"]})";
+    std::ofstream(dir + "/Renamed.json") << R"({"objects": [{"name": "A"}], "templates": ["Other"]})";
+    std::ofstream(dir + "/Escape.json") << R"({"objects": [{"name": "A"}], "templates": ["../Good"]})";
+    scenes.AddFolder(dir);
+    std::string error;
+    ASSERT_TRUE(world.LoadSceneNow("Good", error)) << error;
+    EXPECT_NE(world.FindPath("template:Crate/Lid"), nullptr);
+    EXPECT_NE(world.FindPath("template:Nameless"), nullptr) << "a file without a name takes its file's";
+
+    struct Case {
+        const char* scene;
+        const char* message;
+    };
+    for (const Case& c : {Case{"Bad", "templates/BadField.json: template:BadField:Probe.Count: expected an integer"},
+                          Case{"Missing", "Missing.json: templates[0]: no template \"Nowhere\""},
+                          Case{"Renamed", "templates/Other.json: the template's \"name\" must be \"Other\""},
+                          Case{"Escape", "\"../Good\" is not a template name"}}) {
+        EXPECT_FALSE(world.LoadSceneNow(c.scene, error)) << c.scene;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.scene << ": " << error;
+        EXPECT_NE(world.FindPath("template:Crate"), nullptr) << c.scene << ": a failed load leaves the scene as it was";
+    }
+}
+
 TEST_F(WorldTest, ButtonsRunBindingsOnlyWhenShownAndInteractable) {
     ASSERT_TRUE(Load(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}]},
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/parse.h"
 #include "engine/core/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/core/values.h"
@@ -24,20 +25,6 @@ namespace {
 
 constexpr double kFramesPerSecond = 60.0;
 
-bool ParseLong(const std::string& s, long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtol(s.c_str(), &end, 10);
-    return end == s.c_str() + s.size();
-}
-
-bool ParseNumber(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && std::isfinite(out);
-}
-
 std::vector<double> Numbers(const std::string& s, bool& ok) {
     std::vector<double> out;
     std::istringstream in(s);
@@ -45,7 +32,7 @@ std::vector<double> Numbers(const std::string& s, bool& ok) {
     ok = true;
     while (in >> part) {
         double d;
-        if (!ParseNumber(part, d)) {
+        if (!ParseDouble(part, d)) {
             ok = false;
             return {};
         }
@@ -275,9 +262,9 @@ void Console::AddBuiltins() {
                    return true;
                });
     AddCommand("frames", "frames N", "runs N frames", [this, arity](const Args& a, std::string& error) {
-        long n = 0;
+        int64_t n = 0;
         if (!arity(a, 2, 2, "frames N", error)) return false;
-        if (!ParseLong(a[1], n) || n < 0) {
+        if (!ParseInt64(a[1], n) || n < 0) {
             error = "\"" + a[1] + "\" is not a count of frames";
             return false;
         }
@@ -288,7 +275,7 @@ void Console::AddBuiltins() {
                [this, arity](const Args& a, std::string& error) {
                    double s = 0;
                    if (!arity(a, 2, 2, "wait SECONDS", error)) return false;
-                   if (!ParseNumber(a[1], s) || s < 0) {
+                   if (!ParseDouble(a[1], s) || s < 0) {
                        error = "\"" + a[1] + "\" is not a number of seconds";
                        return false;
                    }
@@ -334,8 +321,8 @@ void Console::AddBuiltins() {
                        error = c->Class().name + " has no public operation \"" + a[2].substr(dot + 1) + "\"";
                        return false;
                    }
-                   long arg = 0;
-                   if (a.size() == 4 && (!ParseLong(a[3], arg) || arg < INT32_MIN || arg > INT32_MAX)) {
+                   int32_t arg = 0;
+                   if (a.size() == 4 && !ParseInt(a[3], arg)) {
                        error = "\"" + a[3] + "\" is not an integer";
                        return false;
                    }
@@ -367,7 +354,7 @@ void Console::AddBuiltins() {
                    if (!arity(a, 3, 3, "set EXPR VALUE", error)) return false;
                    if (a[1] == "timescale") {
                        double s = 0;
-                       if (!ParseNumber(a[2], s) || s < 0) {
+                       if (!ParseDouble(a[2], s) || s < 0) {
                            error = "\"" + a[2] + "\" is not a time scale";
                            return false;
                        }
@@ -422,15 +409,15 @@ void Console::AddBuiltins() {
                        return false;
                    }
                    if (a[3] == "int") {
-                       long v = 0;
-                       if (!ParseLong(a[4], v) || v < INT32_MIN || v > INT32_MAX) {
+                       int32_t v = 0;
+                       if (!ParseInt(a[4], v)) {
                            error = "\"" + a[4] + "\" is not a 32-bit integer";
                            return false;
                        }
                        world_.prefs().SetInt(a[2], static_cast<int32_t>(v));
                    } else if (a[3] == "float") {
                        double v = 0;
-                       if (!ParseNumber(a[4], v)) {
+                       if (!ParseDouble(a[4], v)) {
                            error = "\"" + a[4] + "\" is not a number";
                            return false;
                        }

@@ -6,6 +6,7 @@
 #include "engine/ads/ads_service.h"
 #include "engine/console/console.h"
 #include "engine/player/controllers.h"
+#include "engine/core/parse.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_sync.h"
 #include "engine/view/render.h"
@@ -40,12 +41,6 @@ std::string HitNow(World& world) {
     RaycastHit h;
     const bool any = eye && Raycast(world, eye->position(), eye->forward(), kHitReach, h);
     return any ? h.gameObject()->Path() : "none";
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-    char* end = nullptr;
-    out = std::strtof(s.c_str(), &end);
-    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "engine/core/values.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -8,28 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/object.h"
+#include "engine/core/parse.h"
 
 namespace hm {
 namespace {
 
 int VecSize(TypeKind k) { return k == TypeKind::Vec2 ? 2 : k == TypeKind::Vec3 ? 3 : 4; }
 float* VecData(void* v) { return static_cast<float*>(v); }  // glm vectors are plain float arrays
-
-bool ParseInt(const std::string& s, int& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e && !s.empty();
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
 
 Component* FindComponentOf(GameObject* obj, const ClassInfo* want, const std::string& className) {
     for (auto& c : obj->components()) {

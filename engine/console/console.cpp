@@ -42,14 +42,6 @@ std::vector<double> Numbers(const std::string& s, bool& ok) {
     return out;
 }
 
-Component* FindComponentNamed(GameObject* obj, const std::string& name) {
-    if (Component* c = obj->GetComponent(name)) return c;
-    if (const ClassInfo* cls = FindClass(name))
-        for (auto& c : obj->components())
-            if (cls->isInstance(c.get())) return c.get();
-    return nullptr;
-}
-
 }  // namespace
 
 Console::Console(World& world, std::function<void()> runFrame) : world_(world), runFrame_(std::move(runFrame)) {
@@ -166,7 +158,7 @@ bool Console::FieldAt(const std::string& expr, FieldTarget& out, std::string& er
     const std::string rest = expr.substr(colon + 1);
     const size_t end = rest.find_first_of(".[");
     const std::string className = rest.substr(0, end);
-    Component* c = FindComponentNamed(obj, className);
+    Component* c = obj->GetComponent(className);
     if (!c) {
         error = path + " has no " + className + " component";
         return false;
@@ -311,16 +303,13 @@ void Console::AddBuiltins() {
                        error = "\"" + a[2] + "\" is not COMPONENT.OPERATION";
                        return false;
                    }
-                   Component* c = FindComponentNamed(o, a[2].substr(0, dot));
+                   Component* c = o->GetComponent(a[2].substr(0, dot));
                    if (!c) {
                        error = a[1] + " has no " + a[2].substr(0, dot) + " component";
                        return false;
                    }
-                   const OpInfo* op = c->Class().FindOp(a[2].substr(dot + 1));
-                   if (!op) {
-                       error = c->Class().name + " has no public operation \"" + a[2].substr(dot + 1) + "\"";
-                       return false;
-                   }
+                   const OpInfo* op = FindOperation(*c, a[2].substr(dot + 1), &error);
+                   if (!op) return false;
                    int32_t arg = 0;
                    if (a.size() == 4 && !ParseInt(a[3], arg)) {
                        error = "\"" + a[3] + "\" is not an integer";
@@ -330,8 +319,7 @@ void Console::AddBuiltins() {
                        error = op->name + (op->takesInt ? " takes an integer" : " takes no argument");
                        return false;
                    }
-                   op->call(c->Class().cast(c), static_cast<int>(arg));
-                   return true;
+                   return CallOperation(*c, op->name, arg, &error);
                });
     AddCommand("type", "type PATH TEXT", "sets the text of the input field at PATH",
                [this, arity](const Args& a, std::string& error) {

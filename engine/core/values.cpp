@@ -15,12 +15,12 @@ namespace {
 int VecSize(TypeKind k) { return k == TypeKind::Vec2 ? 2 : k == TypeKind::Vec3 ? 3 : 4; }
 float* VecData(void* v) { return static_cast<float*>(v); }  // glm vectors are plain float arrays
 
+// "/A:Class" names the class (subclasses count, as everywhere a class is
+// named); without it, the first component the reference can hold.
 Component* FindComponentOf(GameObject* obj, const ClassInfo* want, const std::string& className) {
-    for (auto& c : obj->components()) {
-        if (!className.empty() && c->Class().name != className) continue;
-        if (want && want->isInstance && !want->isInstance(c.get())) continue;
-        return c.get();
-    }
+    if (!className.empty()) return obj->GetComponent(className);
+    for (auto& c : obj->components())
+        if (!want || !want->isInstance || want->isInstance(c.get())) return c.get();
     return nullptr;
 }
 
@@ -92,8 +92,7 @@ bool SetRefFromText(const TypeInfo& type, void* ref, const std::string& text, co
     const ClassInfo* want = type.componentClass ? type.componentClass() : nullptr;
     Component* c = FindComponentOf(obj, want, className);
     if (!c) {
-        error = "reference \"" + text + "\" has no " + (className.empty() ? type.name : className) + " component" +
-                (className.empty() ? "" : " of type " + type.name);
+        error = "reference \"" + text + "\" has no " + (className.empty() ? type.name : className) + " component";
         return false;
     }
     if (!type.setRef(ref, c)) {

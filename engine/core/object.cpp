@@ -26,6 +26,12 @@ const OpInfo* ClassInfo::FindOp(std::string_view n) const {
     return nullptr;
 }
 
+const StaticInfo* ClassInfo::FindStatic(std::string_view n) const {
+    for (const auto& s : statics)
+        if (s.name == n) return &s;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- Component
 
 Transform& Component::transform() const { return owner_->transform(); }

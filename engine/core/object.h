@@ -42,6 +42,8 @@ private:
 // r.Field("SceneName", &Self::member).
 #define HM_FIELD(r, name) (r).Field(#name, &Self::name)
 #define HM_OP(r, name) (r).Op(#name, &Self::name)
+// A static reference the console reads as static:Class.name: HM_STATIC(r, GM).
+#define HM_STATIC(r, name) (r).Static(#name, &Self::name)
 
 class Component : public Object {
 public:
@@ -227,6 +229,7 @@ const ClassInfo& ClassOf() {
             T::Reflect(r);
             c.fields = std::move(r.fields);
             c.ops = std::move(r.ops);
+            c.statics = std::move(r.statics);
             c.create = [] { return std::unique_ptr<Component>(new T()); };
         }
         c.cast = [](Component* comp) -> void* { return static_cast<T*>(comp); };

@@ -95,7 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"headless_screenshot", "screenshot shot.png\n", "--headless", 1},
         ScriptCase{"no_player", "load ConsoleFixture\ngoto /Mover\n", "the scene has no first-person player", 2},
         ScriptCase{"no_ad", "ad close\n", "no full-screen ad is on screen", 1},
-        ScriptCase{"teleport_value", "load ConsoleFixture\nteleport /Mover 1 two 3\n", "\"two\" is not a number", 2}));
+        ScriptCase{"teleport_value", "load ConsoleFixture\nteleport /Mover 1 two 3\n", "\"two\" is not a number", 2},
+        ScriptCase{"keyword", "log wipe\n", "usage: log clear", 1},
+        ScriptCase{"show_usage", "hide\n", "usage: hide PATH", 1},
+        ScriptCase{"show_path", "load ConsolePaths\nshow /Nope\n", "no object at /Nope", 2},
+        ScriptCase{"class_unknown", "load ConsolePaths\nshow @Nope\n", "@Nope: no class is named Nope", 2},
+        ScriptCase{"class_absent", "load ConsolePaths\npress @Button\n", "@Button: no live Button component", 2},
+        ScriptCase{"class_twice", "load ConsolePaths\nexpect text:@Text == Open\n",
+                   "@Text: 2 live Text components, name one by its path: /Sign /Board", 2},
+        ScriptCase{"not_a_reference", "load ConsolePaths\nshow /Door:Animator.speed\n",
+                   "/Door:Animator.speed is not a reference to an object", 2},
+        ScriptCase{"read_only", "load ConsolePaths\nset /Door:Animator.state Idle\n", "/Door:Animator.state is read-only", 2},
+        ScriptCase{"static_unknown", "get static:GameManager.Boss\n", "GameManager has no static reference \"Boss\"", 1},
+        ScriptCase{"static_class", "get static:Nope.GM\n", "static:Nope.GM: no class is named Nope", 1},
+        ScriptCase{"framerate", "set framerate 45\n", "framerate 45 is not one the console runs: use 30 or 60", 1},
+        ScriptCase{"ads_mode", "ads maybe\n", "ads maybe: expected fill, fail or slow", 1},
+        ScriptCase{"ads_usage", "ads\n", "usage: ads fill|fail|slow", 1},
+        ScriptCase{"prefs_what", "expect prefs:size == 0\n", "prefs:size is unknown; use prefs:count", 1}));
 
 TEST(Script, FailedExpectationsAreAllReportedThenTheRunFails) {
     const std::string path = Script("two_expects", "expect timescale == 2\nexpect timescale > 4\nexpect timescale == 1\n");

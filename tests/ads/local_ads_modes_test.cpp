@@ -116,7 +116,7 @@ TEST_P(AdsInEveryMode, ABannerLoadsAndThenShowsItselfWithoutAShowCall) {
     EXPECT_FALSE(screen.fullScreenShown);
 }
 
-TEST_P(AdsInEveryMode, BannerShowHideAndDestroy) {
+TEST_P(AdsInEveryMode, ABannerShowsOnceLoadedHidesWhenHiddenAndNeverReturnsAfterDestroy) {
     const BannerId banner = ads->CreateBannerView("banner-unit", kStandardBannerSize, BannerPosition::Top);
     ads->LoadBanner(banner, ads->NewLoadRequest());
     WaitLoad();

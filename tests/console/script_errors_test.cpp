@@ -8,7 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,9 +168,60 @@ TEST(CommandLine, HelpAndVersionTellTheTruth) {
     EXPECT_EQ(version.out.rfind("hemline ", 0), 0u) << version.out;
 }
 
+// How long a run that should stop by itself may take before it counts as
+// never stopping. A guard against a hang, not a speed check: 2 simulated
+// seconds take a fraction of a second.
+constexpr int kNeverStoppedSeconds = 120;
+
+// Starts the game with args and a deadline: a run still going at the
+// deadline is killed and reported as not stopped.
+struct TimedRun {
+    bool stopped = false;
+    int status = -1;
+};
+TimedRun RunGameWithin(const std::vector<std::string>& args, int deadlineSeconds) {
+    const std::string dir = ::testing::TempDir() + "/hm_console";
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> all = {HEMLINE_BIN, "--headless", "--seed", "1", "--save", dir + "/timed.sqlite3",
+                                    "--scenes", HEMLINE_FIXTURES_DIR};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    TimedRun run;
+    const pid_t pid = fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    int st = 0;
+    while (waitpid(pid, &st, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.stopped = true;
+    run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return run;
+}
+
 TEST(CommandLine, SecondsStopsAHeadlessRun) {
-    const GameRun r = RunGame("--scene ConsoleFixture --seconds 2");
-    EXPECT_EQ(r.status, 0) << r.out;
+    const TimedRun r = RunGameWithin({"--scene", "ConsoleFixture", "--seconds", "2"}, kNeverStoppedSeconds);
+    ASSERT_TRUE(r.stopped) << "still running after " << kNeverStoppedSeconds << " s: killed";
+    EXPECT_EQ(r.status, 0);
+}
+
+// The other side of the deadline: without --seconds a headless run goes on
+// until it is stopped, and the guard above kills it rather than waiting.
+TEST(CommandLine, AHeadlessRunWithoutSecondsGoesOnUntilKilled) {
+    EXPECT_FALSE(RunGameWithin({"--scene", "ConsoleFixture"}, 1).stopped);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.headless) {
-        hm::RegisterHeadlessScreenshotCommand(runtime.console());
+        hm::RegisterPresenterCommands(runtime.console(), nullptr);
         return runtime.RunHeadless();
     }
     return hm::RunWindowed(runtime, options);

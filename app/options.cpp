@@ -1,8 +1,9 @@
 #include "app/options.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+
+#include "engine/core/parse.h"
 
 namespace hm {
 
@@ -27,15 +28,6 @@ std::string Usage() {
            "\n"
            "Exit status: 0 done, 1 a script failed, 2 a bad command line or no display.\n";
 }
-
-namespace {
-bool ParseDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && std::isfinite(out);
-}
-}  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -86,13 +78,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.savePath = v;
         } else if (a == "--seed") {
             if (!value(v)) return false;
-            char* end = nullptr;
-            const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
-            if (v.empty() || v[0] == '-' || end != v.c_str() + v.size() || n > UINT32_MAX) {
+            uint32_t n = 0;
+            if (!ParseUint32(v, n)) {
                 error = "--seed " + v + ": expected a whole number from 0 to 4294967295";
                 return false;
             }
-            o.seed = static_cast<uint32_t>(n);
+            o.seed = n;
         } else if (a == "--ads") {
             if (!value(v)) return false;
             if (v != "fill" && v != "fail" && v != "slow") {

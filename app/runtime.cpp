@@ -7,7 +7,7 @@
 #include "core/game_classes.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/console/service_commands.h"
+#include "engine/console/commands.h"
 #include "platform/platform.h"
 
 #ifndef HEMLINE_SCENES_DIR
@@ -62,9 +62,9 @@ bool Runtime::Init(const Options& options, std::string& error) {
     for (const auto& dir : options.sceneDirs) scenes_.AddFolder(dir);
     world_->SetSceneLibrary(&scenes_);
 
-    frameDriver_ = [this] { Frame(kHeadlessFrame); };
+    frameDriver_ = [this] { Frame(console_->frameSeconds()); };
     console_ = std::make_unique<Console>(*world_, [this] { frameDriver_(); });
-    AddWorldCommands(*console_, *world_);
+    RegisterEngineCommands(*console_);
 
     std::string first = options.scene;
     if (first.empty() && options.script.empty()) first = "Home";

@@ -26,8 +26,9 @@ public:
     static constexpr float kHeadlessFrame = 1.0f / 60.0f;
     void Frame(float realSeconds);
     int RunHeadless();
-    // What one console "frame" does: by default a headless frame of 1/60 s;
-    // the windowed presenter sets one that also draws and presents in real time.
+    // What one console "frame" does: by default a headless frame of the
+    // console's frame length (1/60 s unless a script sets the frame rate); the
+    // windowed presenter sets one that also draws and presents in real time.
     void SetFrameDriver(std::function<void()> driver) { frameDriver_ = std::move(driver); }
     const Options& options() const { return options_; }
 

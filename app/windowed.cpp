@@ -10,9 +10,6 @@ namespace hm {
 
 namespace {
 
-constexpr const char* kScreenshotUsage = "screenshot FILE";
-constexpr const char* kScreenshotHelp = "writes a PNG of the window (windowed runs only)";
-
 void AddRenderExpression(Console& console, const WindowRuntime& window) {
     console.AddExpression(
         "render", "render:fps | render:frame_ms | render:drawcalls | render:scene_drawcalls | render:instances: the last drawn frame",
@@ -33,12 +30,17 @@ void AddRenderExpression(Console& console, const WindowRuntime& window) {
 
 }  // namespace
 
-// Headless there is nothing to capture: the command says how to get a window.
-void RegisterHeadlessScreenshotCommand(Console& console) {
-    console.AddCommand("screenshot", kScreenshotUsage, kScreenshotHelp, [](const Console::Args&, std::string& error) {
-        error = "screenshot needs a window; this run is --headless (run without --headless, e.g. under xvfb-run)";
-        return false;
-    });
+void RegisterPresenterCommands(Console& console, WindowRuntime* window) {
+    // Headless there is nothing to capture: the command says how to get a window.
+    console.AddCommand("screenshot FILE", "writes a PNG of the window (windowed runs only)",
+                       [window](const Console::Args& a, std::string& error) {
+                           if (!window) {
+                               error = "screenshot needs a window; this run is --headless (run without --headless, e.g. under xvfb-run)";
+                               return false;
+                           }
+                           return window->Screenshot(a[1], error);
+                       });
+    if (window) AddRenderExpression(console, *window);
 }
 
 int RunWindowed(Runtime& runtime, const Options& options) {
@@ -61,22 +63,15 @@ int RunWindowed(Runtime& runtime, const Options& options) {
     }
 
     Console& console = runtime.console();
-    console.AddCommand("screenshot", kScreenshotUsage, kScreenshotHelp,
-                       [&window](const Console::Args& a, std::string& error) {
-                           if (a.size() != 2) {
-                               error = std::string("usage: ") + kScreenshotUsage;
-                               return false;
-                           }
-                           return window.Screenshot(a[1], error);
-                       });
-    AddRenderExpression(console, window);
+    RegisterPresenterCommands(console, &window);
 
     const auto step = [&runtime](float seconds) { runtime.Frame(seconds); };
     if (!options.script.empty()) {
         // Each console frame is one drawn and presented frame of the window
-        // that moves the game by 1/60 s, as headless: `wait 5` is 5 s of game
+        // that moves the game by the console's frame length (1/60 s unless the
+        // script sets the frame rate), as headless: `wait 5` is 5 s of game
         // time however fast the machine draws, so a script checks the same in both.
-        const auto scripted = [&runtime](float) { runtime.Frame(Runtime::kHeadlessFrame); };
+        const auto scripted = [&runtime](float) { runtime.Frame(runtime.console().frameSeconds()); };
         runtime.SetFrameDriver([&window, scripted] { window.Frame(scripted, true); });
         return RunScript(console, options.script,
                          [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });

@@ -10,7 +10,10 @@ class Runtime;
 int RunWindowed(Runtime& runtime, const Options& options);
 
 class Console;
-// Headless, `screenshot` is a clear error that names --headless.
-void RegisterHeadlessScreenshotCommand(Console& console);
+class WindowRuntime;
+// The presenter's console commands, in one place: screenshot FILE and the
+// render: expression. Headless (window null) screenshot is a clear error that
+// names --headless.
+void RegisterPresenterCommands(Console& console, WindowRuntime* window);
 
 }  // namespace hm

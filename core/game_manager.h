@@ -159,6 +159,7 @@ public:
     void ResetAds();
 
     static void Reflect(Reflector<Self>& r) {
+        HM_STATIC(r, GM);
         HM_FIELD(r, LoadingScreen);
         HM_FIELD(r, LoadingCamera);
         HM_FIELD(r, YourCash);

@@ -43,6 +43,32 @@ struct AdSize {
 // The service's standard banner: 320 x 50, the size every network fills.
 inline constexpr AdSize kStandardBannerSize{320, 50};
 
+// How a test service answers loads: the local stand-in's modes, chosen on
+// the command line (--ads) and by the console (ads fill|fail|slow).
+enum class AdsMode {
+    Fill,  // every load succeeds on the next Update
+    Fail,  // every load fails with a no-fill error on the next Update
+    Slow,  // every load succeeds a few seconds of real time later
+};
+
+// "fill", "fail" or "slow" (lower case, as typed). False for anything else;
+// out is then unchanged.
+inline bool ParseAdsMode(std::string_view text, AdsMode& out) {
+    if (text == "fill") out = AdsMode::Fill;
+    else if (text == "fail") out = AdsMode::Fail;
+    else if (text == "slow") out = AdsMode::Slow;
+    else return false;
+    return true;
+}
+inline const char* AdsModeName(AdsMode mode) {
+    switch (mode) {
+        case AdsMode::Fill: return "fill";
+        case AdsMode::Fail: return "fail";
+        case AdsMode::Slow: return "slow";
+    }
+    return "?";
+}
+
 // Status given to the initialisation callback.
 struct AdsInitStatus {
     bool ready = false;
@@ -160,6 +186,11 @@ public:
     // The close button of the full-screen ad was pressed. False when no
     // full-screen ad is shown. The closed handler comes on the next Update.
     virtual bool Close() = 0;
+
+    // --- Testing ------------------------------------------------------------
+    // How loads asked for from now on are answered (loads under way keep
+    // theirs). False for a service without test modes (a real network).
+    virtual bool SetMode(AdsMode /*mode*/) { return false; }
 };
 
 }  // namespace hm

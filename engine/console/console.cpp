@@ -1,42 +1,26 @@
 #include "engine/console/console.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/log.h"
+#include "engine/core/parse.h"
 #include "engine/core/registry.h"
-#include "engine/scene/scene.h"
 #include "engine/core/values.h"
-#include "engine/ui/widgets.h"
 #include "engine/core/world.h"
 
 namespace hm {
 
+// What an expression PATH:Class.field (or static:Class.name) stands for.
 struct FieldTarget {
     Component* component = nullptr;
     ValueAt at;
-    bool enabledFlag = false;  // PATH:Component.enabled: the component's own switch
+    const void* property = nullptr;  // a Console::Property in place of a reflected field
 };
 
 namespace {
-
-constexpr double kFramesPerSecond = 60.0;
-
-bool ParseLong(const std::string& s, long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtol(s.c_str(), &end, 10);
-    return end == s.c_str() + s.size();
-}
-
-bool ParseNumber(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && std::isfinite(out);
-}
 
 std::vector<double> Numbers(const std::string& s, bool& ok) {
     std::vector<double> out;
@@ -45,7 +29,7 @@ std::vector<double> Numbers(const std::string& s, bool& ok) {
     ok = true;
     while (in >> part) {
         double d;
-        if (!ParseNumber(part, d)) {
+        if (!ParseDouble(part, d)) {
             ok = false;
             return {};
         }
@@ -55,40 +39,116 @@ std::vector<double> Numbers(const std::string& s, bool& ok) {
     return out;
 }
 
-Component* FindComponentNamed(GameObject* obj, const std::string& name) {
-    if (Component* c = obj->GetComponent(name)) return c;
-    if (const ClassInfo* cls = FindClass(name))
-        for (auto& c : obj->components())
-            if (cls->isInstance(c.get())) return c.get();
-    return nullptr;
+// Lower-case words (and digits, dashes) are keywords; the rest name arguments.
+bool IsKeyword(const std::string& w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-';
+    });
+}
+
+// The colon that ends PATH in PATH:Class.field: the last one, but not the one
+// of a "template:" prefix. npos when there is none.
+size_t PathColon(const std::string& expr) {
+    const size_t colon = expr.rfind(':');
+    if (colon == std::string::npos) return colon;
+    if (colon == 8 && expr.compare(0, 9, "template:") == 0) return std::string::npos;
+    return colon;
+}
+
+template <class F> void ForEachLiveObject(GameObject* o, F&& f) {
+    if (o->destroyed()) return;
+    f(o);
+    for (GameObject* child : o->children()) ForEachLiveObject(child, f);
 }
 
 }  // namespace
 
 Console::Console(World& world, std::function<void()> runFrame) : world_(world), runFrame_(std::move(runFrame)) {
-    print = [](const std::string& s) { std::fprintf(stdout, "%s\n", s.c_str()); std::fflush(stdout); };
-    AddBuiltins();
+    print = [](const std::string& s) {
+        std::fprintf(stdout, "%s\n", s.c_str());
+        std::fflush(stdout);
+    };
 }
 
-void Console::AddCommand(const std::string& name, const std::string& usage, const std::string& help, Command command) {
-    commands_[name] = {usage, help, std::move(command)};
+// ---------------------------------------------------------------- registration
+
+void Console::AddCommand(const std::string& usage, const std::string& help, Command command) {
+    CommandEntry entry{usage, help, {}, std::move(command)};
+    std::string name;
+    size_t start = 0;
+    while (start <= usage.size()) {
+        size_t bar = usage.find(" | ", start);
+        if (bar == std::string::npos) bar = usage.size();
+        std::istringstream in(usage.substr(start, bar - start));
+        std::string word, first;
+        in >> first;
+        name = name.empty() ? first : name;
+        std::vector<Word> form;
+        while (in >> word) {
+            Word w;
+            w.optional = word.size() > 2 && word.front() == '[' && word.back() == ']';
+            w.text = w.optional ? word.substr(1, word.size() - 2) : word;
+            w.literal = !w.optional && IsKeyword(w.text);
+            form.push_back(w);
+        }
+        entry.forms.push_back(std::move(form));
+        start = bar + 3;
+    }
+    commands_[name] = std::move(entry);
 }
 
 void Console::AddExpression(const std::string& prefix, const std::string& help, Expression expression) {
     expressions_[prefix] = {help, std::move(expression)};
 }
 
+void Console::AddProperty(const std::string& className, const std::string& name, const std::string& help,
+                          PropertyGet get, PropertySet set) {
+    properties_.push_back({className, name, help, std::move(get), std::move(set)});
+}
+
+bool Console::Fits(const std::vector<Word>& form, const Args& args) {
+    const size_t given = args.size() - 1;
+    size_t required = 0;
+    for (const Word& w : form) required += w.optional ? 0 : 1;
+    if (given < required || given > form.size()) return false;
+    for (size_t i = 0; i < form.size() && i < given; ++i)
+        if (form[i].literal && args[i + 1] != form[i].text) return false;
+    return true;
+}
+
 std::string Console::Help() const {
     std::string s = "commands:\n";
     for (auto& [name, c] : commands_) s += "  " + c.usage + "\n      " + c.help + "\n";
+    s += "PATH: /A/B, template:NAME/B, @Class (the one object holding a Class), or an expression\n"
+         "      naming an object or component reference\n";
     s += "expressions:\n  PATH:Component.field[.field|[i]]...\n      a field of a component\n";
+    s += "  static:Class.name\n      a class's static reference, e.g. static:GameManager.GM\n";
+    for (auto& p : properties_)
+        s += "  PATH:" + (p.className.empty() ? std::string("Component") : p.className) + "." + p.name + "\n      " +
+             p.help + "\n";
     for (auto& [prefix, e] : expressions_) s += "  " + prefix + ":...\n      " + e.help + "\n";
+    s += "  timescale, framerate\n      the time scale and the console's frames a second\n";
     return s;
 }
 
-void Console::RunFrames(long n) {
-    for (long i = 0; i < n && !world_.QuitRequested(); ++i) runFrame_();
+// ---------------------------------------------------------------- frames
+
+void Console::RunFrames(int64_t n) {
+    for (int64_t i = 0; i < n && !world_.QuitRequested(); ++i) runFrame_();
 }
+
+void Console::RunSeconds(double seconds) { RunFrames(std::llround(seconds * framesPerSecond_)); }
+
+bool Console::SetFrameRate(int64_t perSecond, std::string& error) {
+    if (perSecond != 30 && perSecond != 60) {
+        error = "framerate " + std::to_string(perSecond) + " is not one the console runs: use 30 or 60";
+        return false;
+    }
+    framesPerSecond_ = static_cast<int>(perSecond);
+    return true;
+}
+
+// ---------------------------------------------------------------- words and comparisons
 
 bool Console::Tokenize(const std::string& line, Args& out, std::string& error) {
     out.clear();
@@ -164,26 +224,106 @@ bool Console::Compare(const std::string& found, const std::string& op, const std
     return true;
 }
 
-bool Console::FieldAt(const std::string& expr, FieldTarget& out, std::string& error) {
-    const size_t colon = expr.find(':');
+// ---------------------------------------------------------------- objects and fields
+
+GameObject* Console::OnlyHolderOf(const std::string& className, std::string& error) const {
+    if (!FindClass(className)) {
+        error = "@" + className + ": no class is named " + className;
+        return nullptr;
+    }
+    std::vector<GameObject*> holders;
+    for (GameObject* root : world_.Roots())
+        ForEachLiveObject(root, [&](GameObject* o) {
+            for (auto& c : o->components())
+                if (IsOfClass(*c, className)) holders.push_back(o);
+        });
+    if (holders.size() == 1) return holders[0];
+    if (holders.empty()) {
+        error = "@" + className + ": no live " + className + " component in the scene";
+    } else {
+        error = "@" + className + ": " + std::to_string(holders.size()) + " live " + className +
+                " components, name one by its path:";
+        for (size_t i = 0; i < holders.size() && i < 4; ++i) error += " " + holders[i]->Path();
+        if (holders.size() > 4) error += " ...";
+    }
+    return nullptr;
+}
+
+GameObject* Console::FindObject(const std::string& path, std::string& error) const {
+    if (!path.empty() && path[0] == '@' && path.find(':') == std::string::npos) return OnlyHolderOf(path.substr(1), error);
+    const bool expression = PathColon(path) != std::string::npos;
+    if (!expression) {
+        GameObject* o = world_.FindPath(path);
+        if (!o) error = "no object at " + path;
+        return o;
+    }
+    // A field holding a reference: the object it names.
+    FieldTarget t;
+    if (!FieldAt(path, t, error)) return nullptr;
+    const TypeInfo* type = t.property ? nullptr : t.at.type;
+    if (!type || t.at.vectorPart >= 0 || (type->kind != TypeKind::ObjectRef && type->kind != TypeKind::ComponentRef)) {
+        error = path + " is not a reference to an object";
+        return nullptr;
+    }
+    Object* target = type->getRef(t.at.ptr);
+    if (auto* go = dynamic_cast<GameObject*>(target)) return go;
+    if (auto* c = dynamic_cast<Component*>(target)) return c->gameObject();
+    error = "no object at " + path + " (the reference is none)";
+    return nullptr;
+}
+
+Component* Console::FindComponent(const std::string& path, const std::string& className, std::string& error) const {
+    GameObject* o = FindObject(path, error);
+    if (!o) return nullptr;
+    Component* c = o->GetComponent(className);
+    if (!c) error = path + " has no " + className + " component";
+    return c;
+}
+
+const Console::Property* Console::FindProperty(const Component& c, const std::string& name) const {
+    for (const Property& p : properties_)
+        if (p.name == name && (p.className.empty() || IsOfClass(c, p.className))) return &p;
+    return nullptr;
+}
+
+bool Console::StaticAt(const std::string& name, FieldTarget& out, std::string& error) const {
+    const size_t dot = name.find('.');
+    const std::string className = name.substr(0, dot);
+    const ClassInfo* cls = FindClass(className);
+    if (!cls || dot == std::string::npos) {
+        error = "static:" + name + ": " + (cls ? "name a static: static:" + className + ".NAME"
+                                               : "no class is named " + className);
+        return false;
+    }
+    const size_t end = name.find_first_of(".[", dot + 1);
+    const std::string field = name.substr(dot + 1, end == std::string::npos ? end : end - dot - 1);
+    const StaticInfo* s = cls->FindStatic(field);
+    if (!s) {
+        error = className + " has no static reference \"" + field + "\"";
+        return false;
+    }
+    out.at.type = s->type;
+    out.at.ptr = s->ptr;
+    if (end != std::string::npos && !Navigate(out.at, std::string_view(name).substr(end), error)) {
+        error = "static:" + name + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool Console::FieldAt(const std::string& expr, FieldTarget& out, std::string& error) const {
+    if (expr.rfind("static:", 0) == 0 && PathColon(expr) == 6) return StaticAt(expr.substr(7), out, error);
+    const size_t colon = PathColon(expr);
     if (colon == std::string::npos) {
-        error = "\"" + expr + "\" is not an expression (PATH:Component.field, or one of: pref: active: text: pos: count: log: timescale)";
+        error = "\"" + expr + "\" is not an expression (PATH:Component.field, or a kind that help lists)";
         return false;
     }
     const std::string path = expr.substr(0, colon);
-    GameObject* obj = world_.FindPath(path);
-    if (!obj) {
-        error = "no object at " + path;
-        return false;
-    }
     const std::string rest = expr.substr(colon + 1);
     const size_t end = rest.find_first_of(".[");
     const std::string className = rest.substr(0, end);
-    Component* c = FindComponentNamed(obj, className);
-    if (!c) {
-        error = path + " has no " + className + " component";
-        return false;
-    }
+    Component* c = FindComponent(path, className, error);
+    if (!c) return false;
     const ClassInfo& cls = c->Class();
     if (end == std::string::npos || rest[end] != '.') {
         error = "name a field: " + path + ":" + className + ".FIELD";
@@ -191,17 +331,17 @@ bool Console::FieldAt(const std::string& expr, FieldTarget& out, std::string& er
     }
     size_t fieldEnd = rest.find_first_of(".[", end + 1);
     const std::string fieldName = rest.substr(end + 1, fieldEnd == std::string::npos ? std::string::npos : fieldEnd - end - 1);
+    out.component = c;
     const FieldInfo* f = cls.FindField(fieldName);
-    if (!f && fieldName == "enabled" && fieldEnd == std::string::npos) {
-        out.component = c;
-        out.enabledFlag = true;
-        return true;
-    }
     if (!f) {
+        const Property* p = FindProperty(*c, fieldName);
+        if (p && fieldEnd == std::string::npos) {
+            out.property = p;
+            return true;
+        }
         error = cls.name + " has no public field \"" + fieldName + "\"";
         return false;
     }
-    out.component = c;
     out.at.type = f->type;
     out.at.ptr = f->access(cls.cast(c));
     if (fieldEnd != std::string::npos && !Navigate(out.at, std::string_view(rest).substr(fieldEnd), error)) {
@@ -216,6 +356,10 @@ bool Console::Evaluate(const std::string& expr, std::string& value, std::string&
         value = FormatFloat(world_.time().timeScale);
         return true;
     }
+    if (expr == "framerate") {
+        value = std::to_string(framesPerSecond_);
+        return true;
+    }
     const size_t colon = expr.find(':');
     if (colon != std::string::npos) {
         auto it = expressions_.find(expr.substr(0, colon));
@@ -225,11 +369,41 @@ bool Console::Evaluate(const std::string& expr, std::string& value, std::string&
     }
     FieldTarget t;
     if (!FieldAt(expr, t, error)) return false;
-    if (t.enabledFlag) value = t.component->Enabled() ? "true" : "false";
+    if (t.property) value = static_cast<const Property*>(t.property)->get(*t.component);
     else if (t.at.vectorPart >= 0) value = FormatFloat(static_cast<float*>(t.at.ptr)[t.at.vectorPart]);
     else value = FormatValue(*t.at.type, t.at.ptr);
     return true;
 }
+
+bool Console::Write(const std::string& expr, const std::string& text, std::string& error) {
+    FieldTarget t;
+    if (!FieldAt(expr, t, error)) return false;
+    const auto lookup = [this](const std::string& p) {
+        std::string ignored;
+        return FindObject(p, ignored);
+    };
+    if (t.property) {
+        const auto* p = static_cast<const Property*>(t.property);
+        if (!p->set) {
+            error = expr + " is read-only";
+            return false;
+        }
+        return p->set(*t.component, text, error);
+    }
+    if (t.at.vectorPart >= 0) {
+        float v = 0;
+        if (!ParseText(TypeOf<float>(), &v, text, lookup, error)) return false;
+        static_cast<float*>(t.at.ptr)[t.at.vectorPart] = v;
+        return true;
+    }
+    if (!ParseText(*t.at.type, t.at.ptr, text, lookup, error)) {
+        error = expr + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- lines and scripts
 
 bool Console::Execute(const std::string& line, std::string& error) {
     Args args;
@@ -240,278 +414,15 @@ bool Console::Execute(const std::string& line, std::string& error) {
         error = "unknown command \"" + args[0] + "\" (help lists them)";
         return false;
     }
-    return it->second.run(args, error);
+    const CommandEntry& c = it->second;
+    if (std::none_of(c.forms.begin(), c.forms.end(), [&](const std::vector<Word>& f) { return Fits(f, args); })) {
+        error = "usage: " + c.usage;
+        return false;
+    }
+    return c.run(args, error);
 }
 
-void Console::AddBuiltins() {
-    auto arity = [](const Args& a, size_t lo, size_t hi, const std::string& usage, std::string& error) {
-        if (a.size() < lo || a.size() > hi) {
-            error = "usage: " + usage;
-            return false;
-        }
-        return true;
-    };
-    auto lookup = [this](const std::string& p) { return world_.FindPath(p); };
-
-    AddCommand("help", "help", "lists the commands and expressions", [this](const Args&, std::string&) {
-        print(Help());
-        return true;
-    });
-    AddCommand("load", "load SCENE", "loads a scene by name and runs frames until it has started",
-               [this, arity](const Args& a, std::string& error) {
-                   if (!arity(a, 2, 2, "load SCENE", error)) return false;
-                   std::string why;
-                   if (!world_.sceneLibrary() || world_.sceneLibrary()->Locate(a[1], why).empty()) {
-                       error = why.empty() ? "no scene folders are set" : why;
-                       return false;
-                   }
-                   world_.LoadScene(a[1]);
-                   RunFrames(1);  // the load happens at the end of this frame
-                   if (world_.SceneName() != a[1] || !world_.LastLoadError().empty()) {
-                       error = world_.LastLoadError().empty() ? "scene " + a[1] + " did not load" : world_.LastLoadError();
-                       return false;
-                   }
-                   RunFrames(1);  // its Start calls
-                   return true;
-               });
-    AddCommand("frames", "frames N", "runs N frames", [this, arity](const Args& a, std::string& error) {
-        long n = 0;
-        if (!arity(a, 2, 2, "frames N", error)) return false;
-        if (!ParseLong(a[1], n) || n < 0) {
-            error = "\"" + a[1] + "\" is not a count of frames";
-            return false;
-        }
-        RunFrames(n);
-        return true;
-    });
-    AddCommand("wait", "wait SECONDS", "runs frames for SECONDS of real time (60 a second), whatever the time scale",
-               [this, arity](const Args& a, std::string& error) {
-                   double s = 0;
-                   if (!arity(a, 2, 2, "wait SECONDS", error)) return false;
-                   if (!ParseNumber(a[1], s) || s < 0) {
-                       error = "\"" + a[1] + "\" is not a number of seconds";
-                       return false;
-                   }
-                   RunFrames(std::lround(s * kFramesPerSecond));
-                   return true;
-               });
-    AddCommand("press", "press PATH", "presses the button at PATH (it must be shown and interactable)",
-               [this, arity](const Args& a, std::string& error) {
-                   if (!arity(a, 2, 2, "press PATH", error)) return false;
-                   GameObject* o = world_.FindPath(a[1]);
-                   Button* b = o ? o->GetComponent<Button>() : nullptr;
-                   if (!b) {
-                       error = o ? a[1] + " is not a button" : "no object at " + a[1];
-                       return false;
-                   }
-                   std::string why;
-                   if (!b->Press(&why)) {
-                       error = "cannot press " + a[1] + ": " + why;
-                       return false;
-                   }
-                   return true;
-               });
-    AddCommand("call", "call PATH COMPONENT.OPERATION [INT]", "runs a public operation",
-               [this, arity](const Args& a, std::string& error) {
-                   if (!arity(a, 3, 4, "call PATH COMPONENT.OPERATION [INT]", error)) return false;
-                   GameObject* o = world_.FindPath(a[1]);
-                   if (!o) {
-                       error = "no object at " + a[1];
-                       return false;
-                   }
-                   const size_t dot = a[2].find('.');
-                   if (dot == std::string::npos) {
-                       error = "\"" + a[2] + "\" is not COMPONENT.OPERATION";
-                       return false;
-                   }
-                   Component* c = FindComponentNamed(o, a[2].substr(0, dot));
-                   if (!c) {
-                       error = a[1] + " has no " + a[2].substr(0, dot) + " component";
-                       return false;
-                   }
-                   const OpInfo* op = c->Class().FindOp(a[2].substr(dot + 1));
-                   if (!op) {
-                       error = c->Class().name + " has no public operation \"" + a[2].substr(dot + 1) + "\"";
-                       return false;
-                   }
-                   long arg = 0;
-                   if (a.size() == 4 && (!ParseLong(a[3], arg) || arg < INT32_MIN || arg > INT32_MAX)) {
-                       error = "\"" + a[3] + "\" is not an integer";
-                       return false;
-                   }
-                   if (op->takesInt != (a.size() == 4)) {
-                       error = op->name + (op->takesInt ? " takes an integer" : " takes no argument");
-                       return false;
-                   }
-                   op->call(c->Class().cast(c), static_cast<int>(arg));
-                   return true;
-               });
-    AddCommand("type", "type PATH TEXT", "sets the text of the input field at PATH",
-               [this, arity](const Args& a, std::string& error) {
-                   if (!arity(a, 3, 3, "type PATH TEXT", error)) return false;
-                   GameObject* o = world_.FindPath(a[1]);
-                   InputField* f = o ? o->GetComponent<InputField>() : nullptr;
-                   if (!f) {
-                       error = o ? a[1] + " is not an input field" : "no object at " + a[1];
-                       return false;
-                   }
-                   if (!f->IsActiveAndEnabled() || !f->interactable) {
-                       error = "cannot type into " + a[1] + ": it is not shown or not interactable";
-                       return false;
-                   }
-                   f->SetText(a[2]);
-                   return true;
-               });
-    AddCommand("set", "set EXPR VALUE", "writes a field (or timescale)",
-               [this, arity, lookup](const Args& a, std::string& error) {
-                   if (!arity(a, 3, 3, "set EXPR VALUE", error)) return false;
-                   if (a[1] == "timescale") {
-                       double s = 0;
-                       if (!ParseNumber(a[2], s) || s < 0) {
-                           error = "\"" + a[2] + "\" is not a time scale";
-                           return false;
-                       }
-                       world_.time().timeScale = static_cast<float>(s);
-                       return true;
-                   }
-                   FieldTarget t;
-                   if (!FieldAt(a[1], t, error)) return false;
-                   if (t.enabledFlag) {
-                       bool on = false;
-                       if (!ParseText(TypeOf<bool>(), &on, a[2], lookup, error)) return false;
-                       t.component->SetEnabled(on);
-                   } else if (t.at.vectorPart >= 0) {
-                       float v = 0;
-                       if (!ParseText(TypeOf<float>(), &v, a[2], lookup, error)) return false;
-                       static_cast<float*>(t.at.ptr)[t.at.vectorPart] = v;
-                   } else if (!ParseText(*t.at.type, t.at.ptr, a[2], lookup, error)) {
-                       error = a[1] + ": " + error;
-                       return false;
-                   }
-                   return true;
-               });
-    AddCommand("get", "get EXPR", "prints a value on standard output", [this, arity](const Args& a, std::string& error) {
-        if (!arity(a, 2, 2, "get EXPR", error)) return false;
-        std::string v;
-        if (!Evaluate(a[1], v, error)) return false;
-        print(v);
-        return true;
-    });
-    AddCommand("expect", "expect EXPR OP VALUE", "checks a value; OP is one of == != < <= > >=",
-               [this, arity](const Args& a, std::string& error) {
-                   if (!arity(a, 4, 4, "expect EXPR OP VALUE", error)) return false;
-                   std::string v;
-                   if (!Evaluate(a[1], v, error)) return false;
-                   bool holds = false;
-                   if (!Compare(v, a[2], a[3], holds, error)) return false;
-                   if (!holds) {
-                       error = "expected " + a[1] + " " + a[2] + " " + a[3] + ", found " + v;
-                       ++failedExpectations;
-                       return false;
-                   }
-                   return true;
-               });
-    AddCommand("pref", "pref set KEY int|float|string VALUE | pref delete-all", "writes or wipes saved keys",
-               [this](const Args& a, std::string& error) {
-                   if (a.size() == 2 && a[1] == "delete-all") {
-                       world_.prefs().DeleteAll();
-                       return true;
-                   }
-                   if (a.size() != 5 || a[1] != "set") {
-                       error = "usage: pref set KEY int|float|string VALUE | pref delete-all";
-                       return false;
-                   }
-                   if (a[3] == "int") {
-                       long v = 0;
-                       if (!ParseLong(a[4], v) || v < INT32_MIN || v > INT32_MAX) {
-                           error = "\"" + a[4] + "\" is not a 32-bit integer";
-                           return false;
-                       }
-                       world_.prefs().SetInt(a[2], static_cast<int32_t>(v));
-                   } else if (a[3] == "float") {
-                       double v = 0;
-                       if (!ParseNumber(a[4], v)) {
-                           error = "\"" + a[4] + "\" is not a number";
-                           return false;
-                       }
-                       world_.prefs().SetFloat(a[2], static_cast<float>(v));
-                   } else if (a[3] == "string") {
-                       world_.prefs().SetString(a[2], a[4]);
-                   } else {
-                       error = "the type is int, float or string, not \"" + a[3] + "\"";
-                       return false;
-                   }
-                   return true;
-               });
-    AddCommand("log", "log clear", "forgets the log lines so far (for log: expressions)",
-               [](const Args& a, std::string& error) {
-                   if (a.size() != 2 || a[1] != "clear") {
-                       error = "usage: log clear";
-                       return false;
-                   }
-                   Log::Clear();
-                   return true;
-               });
-    AddCommand("quit", "quit", "ends the script (and the game)", [this](const Args&, std::string&) {
-        quit_ = true;
-        return true;
-    });
-
-    AddExpression("pref", "pref:KEY, the saved value or none", [this](const std::string& key, std::string& v, std::string&) {
-        const PrefValue* p = world_.prefs().Find(key);
-        if (!p) v = "none";
-        else if (p->type == PrefValue::Type::Int) v = std::to_string(p->i);
-        else if (p->type == PrefValue::Type::Float) v = FormatFloat(p->f);
-        else v = p->s;
-        return true;
-    });
-    AddExpression("active", "active:PATH, 1 when active in the hierarchy, else 0",
-                  [this](const std::string& path, std::string& v, std::string& error) {
-                      GameObject* o = world_.FindPath(path);
-                      if (!o) {
-                          error = "no object at " + path;
-                          return false;
-                      }
-                      v = std::to_string(o->activeInHierarchy() ? 1 : 0);
-                      return true;
-                  });
-    AddExpression("text", "text:PATH, a label's or input field's text",
-                  [this](const std::string& path, std::string& v, std::string& error) {
-                      GameObject* o = world_.FindPath(path);
-                      if (!o) {
-                          error = "no object at " + path;
-                          return false;
-                      }
-                      if (auto* t = o->GetComponent<Text>()) v = t->text;
-                      else if (auto* f = o->GetComponent<InputField>()) v = f->text;
-                      else {
-                          error = path + " has no Text or InputField";
-                          return false;
-                      }
-                      return true;
-                  });
-    AddExpression("pos", "pos:PATH, the world position \"x y z\"",
-                  [this](const std::string& path, std::string& v, std::string& error) {
-                      GameObject* o = world_.FindPath(path);
-                      if (!o) {
-                          error = "no object at " + path;
-                          return false;
-                      }
-                      const Vec3 p = o->transform().position();
-                      v = FormatFloat(p.x) + " " + FormatFloat(p.y) + " " + FormatFloat(p.z);
-                      return true;
-                  });
-    AddExpression("count", "count:NAME, live objects of that name (template copies NAME#n included)",
-                  [this](const std::string& name, std::string& v, std::string&) {
-                      v = std::to_string(world_.CountNamed(name));
-                      return true;
-                  });
-    AddExpression("log", "log:TEXT, log lines containing TEXT since start or log clear",
-                  [](const std::string& text, std::string& v, std::string&) {
-                      v = std::to_string(Log::CountContaining(text));
-                      return true;
-                  });
-}
+bool Console::QuitRequested() const { return quit_ || world_.QuitRequested(); }
 
 int RunScript(Console& console, const std::string& file, std::function<void(const std::string&)> errors) {
     std::ifstream in(file);
@@ -538,8 +449,4 @@ int RunScript(Console& console, const std::string& file, std::function<void(cons
     return failed ? 1 : 0;
 }
 
-}  // namespace hm
-
-namespace hm {
-bool Console::QuitRequested() const { return quit_ || world_.QuitRequested(); }
 }  // namespace hm

@@ -1,6 +1,15 @@
 #include "engine/core/math.h"
 
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/euler_angles.hpp>
+
 namespace hm {
+
+Vec3 ToEulerDegrees(const Quat& q) {
+    float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
+    glm::extractEulerAngleYXZ(glm::mat4_cast(glm::normalize(q)), yaw, pitch, roll);
+    return glm::degrees(Vec3(pitch, yaw, roll));
+}
 
 Quat LookRotation(const Vec3& forward, const Vec3& up) {
     const float len = glm::length(forward);

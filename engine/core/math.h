@@ -25,6 +25,10 @@ inline Quat EulerDegrees(const Vec3& e) {
     return glm::angleAxis(r.y, kUp) * glm::angleAxis(r.x, kRight) * glm::angleAxis(r.z, kForward);
 }
 
+// The inverse of EulerDegrees: (pitch x, yaw y, roll z) in degrees, yaw and
+// roll in (-180, 180], pitch in [-90, 90].
+Vec3 ToEulerDegrees(const Quat& q);
+
 inline Quat AngleAxisDegrees(float degrees, const Vec3& axis) {
     return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
 }

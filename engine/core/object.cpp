@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/world.h"
 
 namespace hm {
@@ -22,6 +23,12 @@ const FieldInfo* ClassInfo::FindField(std::string_view n) const {
 const OpInfo* ClassInfo::FindOp(std::string_view n) const {
     for (const auto& o : ops)
         if (o.name == n) return &o;
+    return nullptr;
+}
+
+const StaticInfo* ClassInfo::FindStatic(std::string_view n) const {
+    for (const auto& s : statics)
+        if (s.name == n) return &s;
     return nullptr;
 }
 
@@ -196,7 +203,27 @@ Component* GameObject::AddComponent(const ClassInfo& cls) {
 Component* GameObject::GetComponent(const std::string& className) const {
     for (auto& c : components_)
         if (c->Class().name == className) return c.get();
+    for (auto& c : components_)
+        if (IsOfClass(*c, className)) return c.get();
     return nullptr;
+}
+
+bool IsOfClass(const Component& c, const std::string& className) {
+    if (c.Class().name == className) return true;
+    const ClassInfo* cls = FindClass(className);
+    return cls && cls->isInstance && cls->isInstance(&c);
+}
+
+const OpInfo* FindOperation(const Component& c, std::string_view op, std::string* why) {
+    const OpInfo* info = c.Class().FindOp(op);
+    if (!info && why) *why = c.Class().name + " has no public operation \"" + std::string(op) + "\"";
+    return info;
+}
+
+bool CallOperation(Component& c, std::string_view op, int arg, std::string* why) {
+    const OpInfo* info = FindOperation(c, op, why);
+    if (info) info->call(c.Class().cast(&c), arg);
+    return info != nullptr;
 }
 
 }  // namespace hm

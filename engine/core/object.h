@@ -42,6 +42,8 @@ private:
 // r.Field("SceneName", &Self::member).
 #define HM_FIELD(r, name) (r).Field(#name, &Self::name)
 #define HM_OP(r, name) (r).Op(#name, &Self::name)
+// A static reference the console reads as static:Class.name: HM_STATIC(r, GM).
+#define HM_STATIC(r, name) (r).Static(#name, &Self::name)
 
 class Component : public Object {
 public:
@@ -174,6 +176,9 @@ public:
         return static_cast<T*>(AddComponent(ClassOf<T>()));
     }
     Component* AddComponent(const ClassInfo& cls);
+    // The one lookup by class name (console, button bindings, references in
+    // scene files): a component of exactly that class first, else one of a
+    // class derived from it (see IsOfClass).
     Component* GetComponent(const std::string& className) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -199,6 +204,16 @@ private:
     std::string templateName_;  // for copies: the template they came from
 };
 
+// True when c is of the registered class named className or derives from it.
+bool IsOfClass(const Component& c, const std::string& className);
+
+// Calling a public operation by name, the one way for the console, buttons
+// and the timer. An operation that takes no int ignores arg. Without such an
+// operation: nullptr / false, and why (when given) says "Class has no public
+// operation \"op\"".
+const OpInfo* FindOperation(const Component& c, std::string_view op, std::string* why = nullptr);
+bool CallOperation(Component& c, std::string_view op, int arg, std::string* why = nullptr);
+
 // Shows or hides the object a reference names; nothing when it is empty.
 inline void SetShown(const Ref<GameObject>& object, bool shown) {
     if (GameObject* o = object.Get()) o->SetActive(shown);
@@ -214,6 +229,7 @@ const ClassInfo& ClassOf() {
             T::Reflect(r);
             c.fields = std::move(r.fields);
             c.ops = std::move(r.ops);
+            c.statics = std::move(r.statics);
             c.create = [] { return std::unique_ptr<Component>(new T()); };
         }
         c.cast = [](Component* comp) -> void* { return static_cast<T*>(comp); };

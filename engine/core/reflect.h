@@ -56,15 +56,25 @@ struct OpInfo {
     std::function<void(void*, int)> call;  // owner (as its own class), argument
 };
 
+// A class's static reference (GameManager::GM), read by the console as
+// static:Class.name.
+struct StaticInfo {
+    std::string name;
+    const TypeInfo* type = nullptr;
+    void* ptr = nullptr;
+};
+
 struct ClassInfo {
     std::string name;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    std::vector<StaticInfo> statics;
     std::function<std::unique_ptr<Component>()> create;
     void* (*cast)(Component*) = nullptr;        // component -> owner pointer the accessors take
     bool (*isInstance)(const Component*) = nullptr;
     const FieldInfo* FindField(std::string_view n) const;
     const OpInfo* FindOp(std::string_view n) const;
+    const StaticInfo* FindStatic(std::string_view n) const;
 };
 
 template <class T> const TypeInfo& TypeOf();
@@ -103,8 +113,14 @@ public:
         ops.push_back({std::move(name), true, [fn](void* owner, int a) { (static_cast<C*>(owner)->*fn)(a); }});
     }
 
+    template <class M>
+    void Static(std::string name, M* value) {
+        statics.push_back({std::move(name), &TypeOf<M>(), value});
+    }
+
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    std::vector<StaticInfo> statics;
 };
 
 namespace detail {

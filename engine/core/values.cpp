@@ -1,6 +1,5 @@
 #include "engine/core/values.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -8,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/object.h"
+#include "engine/core/parse.h"
 
 namespace hm {
 namespace {
@@ -15,28 +15,12 @@ namespace {
 int VecSize(TypeKind k) { return k == TypeKind::Vec2 ? 2 : k == TypeKind::Vec3 ? 3 : 4; }
 float* VecData(void* v) { return static_cast<float*>(v); }  // glm vectors are plain float arrays
 
-bool ParseInt(const std::string& s, int& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e && !s.empty();
-}
-
-bool ParseFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-
+// "/A:Class" names the class (subclasses count, as everywhere a class is
+// named); without it, the first component the reference can hold.
 Component* FindComponentOf(GameObject* obj, const ClassInfo* want, const std::string& className) {
-    for (auto& c : obj->components()) {
-        if (!className.empty() && c->Class().name != className) continue;
-        if (want && want->isInstance && !want->isInstance(c.get())) continue;
-        return c.get();
-    }
+    if (!className.empty()) return obj->GetComponent(className);
+    for (auto& c : obj->components())
+        if (!want || !want->isInstance || want->isInstance(c.get())) return c.get();
     return nullptr;
 }
 
@@ -108,8 +92,7 @@ bool SetRefFromText(const TypeInfo& type, void* ref, const std::string& text, co
     const ClassInfo* want = type.componentClass ? type.componentClass() : nullptr;
     Component* c = FindComponentOf(obj, want, className);
     if (!c) {
-        error = "reference \"" + text + "\" has no " + (className.empty() ? type.name : className) + " component" +
-                (className.empty() ? "" : " of type " + type.name);
+        error = "reference \"" + text + "\" has no " + (className.empty() ? type.name : className) + " component";
         return false;
     }
     if (!type.setRef(ref, c)) {

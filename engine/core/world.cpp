@@ -386,10 +386,7 @@ void World::RunTimer() {
             // A zero interval runs once per frame at most.
             inv.due = inv.interval > 0.0f ? inv.due + inv.interval : std::nextafter(time_.time, 1e300);
         }
-        const ClassInfo& cls = target->Class();
-        if (const OpInfo* info = cls.FindOp(op)) {
-            info->call(cls.cast(target), 0);
-        }
+        CallOperation(*target, op, 0);
     }
 }
 

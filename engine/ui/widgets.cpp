@@ -87,8 +87,9 @@ bool Button::Validate(std::string& error) const {
             error = where + "the target has no " + b.component + " component";
             return false;
         }
-        if (!c->Class().FindOp(b.operation)) {
-            error = where + b.component + " has no public operation \"" + b.operation + "\"";
+        std::string why;
+        if (!FindOperation(*c, b.operation, &why)) {
+            error = where + why;
             return false;
         }
     }
@@ -104,12 +105,8 @@ bool Button::Press(std::string* why) {
     const std::vector<ButtonBinding> bindings = onClick;
     for (const auto& b : bindings) {
         Component* c = BoundComponent(b);
-        const OpInfo* op = c ? c->Class().FindOp(b.operation) : nullptr;
-        if (!op) {
+        if (!c || !CallOperation(*c, b.operation, b.arg))
             Log::Warning("button " + gameObject()->Path() + ": " + b.component + "." + b.operation + " is gone");
-            continue;
-        }
-        op->call(c->Class().cast(c), b.arg);
     }
     return true;
 }

@@ -348,6 +348,12 @@ private:
         bool rewardEarned = false;
     };
 
+    bool SetMode(AdsMode mode) override {
+        mode_ = mode;
+        Info(std::string("mode ") + AdsModeName(mode) + " from now on");
+        return true;
+    }
+
     float LoadDelay() const { return mode_ == AdsMode::Slow ? kLocalAdsSlowLoadSeconds : 0.0f; }
 
     // The error a load of this unit will end with; empty when it fills.
@@ -522,23 +528,6 @@ private:
 
 std::unique_ptr<AdsService> CreateLocalAds(AdsMode mode, bool headless) {
     return std::make_unique<LocalAds>(mode, headless);
-}
-
-bool ParseAdsMode(std::string_view text, AdsMode& out) {
-    if (text == "fill") out = AdsMode::Fill;
-    else if (text == "fail") out = AdsMode::Fail;
-    else if (text == "slow") out = AdsMode::Slow;
-    else return false;
-    return true;
-}
-
-const char* AdsModeName(AdsMode mode) {
-    switch (mode) {
-        case AdsMode::Fill: return "fill";
-        case AdsMode::Fail: return "fail";
-        case AdsMode::Slow: return "slow";
-    }
-    return "?";
 }
 
 }  // namespace hm

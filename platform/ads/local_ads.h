@@ -11,13 +11,6 @@
 
 namespace hm {
 
-// How the stand-in answers loads, chosen on the command line.
-enum class AdsMode {
-    Fill,  // every load succeeds on the next Update
-    Fail,  // every load fails with kLocalAdsNoFill on the next Update
-    Slow,  // every load succeeds kLocalAdsSlowLoadSeconds of real time later
-};
-
 // Error text of a failed load in Fail mode.
 inline constexpr std::string_view kLocalAdsNoFill = "No fill (local stand-in)";
 // Slow mode: a load takes this long, about what a real network takes on a
@@ -36,12 +29,8 @@ inline constexpr std::string_view kLocalAdsRewardType = "coins";
 inline constexpr double kLocalAdsRewardAmount = 10.0;
 
 // headless: full-screen ads close themselves (see above); otherwise they stay
-// until Close().
+// until Close(). The mode (AdsMode in the service's header) may change later
+// through SetMode, as the console's `ads` command does.
 std::unique_ptr<AdsService> CreateLocalAds(AdsMode mode, bool headless);
-
-// "fill", "fail" or "slow" (lower case, as typed on the command line). False
-// for anything else; out is then unchanged.
-bool ParseAdsMode(std::string_view text, AdsMode& out);
-const char* AdsModeName(AdsMode mode);
 
 }  // namespace hm

@@ -116,7 +116,7 @@ TEST_P(AdsInEveryMode, ABannerLoadsAndThenShowsItselfWithoutAShowCall) {
     EXPECT_FALSE(screen.fullScreenShown);
 }
 
-TEST_P(AdsInEveryMode, BannerShowHideAndDestroy) {
+TEST_P(AdsInEveryMode, ABannerShowsOnceLoadedHidesWhenHiddenAndNeverReturnsAfterDestroy) {
     const BannerId banner = ads->CreateBannerView("banner-unit", kStandardBannerSize, BannerPosition::Top);
     ads->LoadBanner(banner, ads->NewLoadRequest());
     WaitLoad();
@@ -301,6 +301,29 @@ TEST_P(AdsInFillingMode, AnAdDestroyedWhileFullScreenLeavesTheScreenWithoutAClos
     EXPECT_FALSE(ads->Close());
     Pump(*ads, kLocalAdsRewardSeconds + 1.0f);
     EXPECT_TRUE(events.events.empty());
+}
+
+// A script switches the mode with `ads MODE`: loads asked for afterwards
+// answer the new way, a load already under way keeps the old one.
+TEST(AdsModeSwitch, LoadsAskedForAfterTheSwitchAnswerInTheNewModeAndOneUnderWayKeepsItsOwn) {
+    Log::SetEcho(false);
+    auto ads = CreateLocalAds(AdsMode::Slow, /*headless=*/false);
+    LoadLog before, failed, filled;
+    ads->LoadInterstitial("unit", ads->NewLoadRequest(), before.Callback());
+    ASSERT_TRUE(ads->SetMode(AdsMode::Fail));
+    ads->LoadInterstitial("unit", ads->NewLoadRequest(), failed.Callback());
+    ads->Update(adstest::kFrame);
+    ASSERT_EQ(failed.results.size(), 1u);
+    EXPECT_FALSE(failed.results[0].Ok());
+    EXPECT_TRUE(before.results.empty());  // still loading slowly
+    Pump(*ads, kLocalAdsSlowLoadSeconds + 0.1f);
+    ASSERT_EQ(before.results.size(), 1u);
+    EXPECT_TRUE(before.results[0].Ok());
+    ASSERT_TRUE(ads->SetMode(AdsMode::Fill));
+    ads->LoadInterstitial("unit", ads->NewLoadRequest(), filled.Callback());
+    ads->Update(adstest::kFrame);
+    ASSERT_EQ(filled.results.size(), 1u);
+    EXPECT_TRUE(filled.results[0].Ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AdsInEveryMode, ::testing::ValuesIn(kEveryMode),

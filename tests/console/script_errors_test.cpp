@@ -8,7 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,7 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"headless_screenshot", "screenshot shot.png\n", "--headless", 1},
         ScriptCase{"no_player", "load ConsoleFixture\ngoto /Mover\n", "the scene has no first-person player", 2},
         ScriptCase{"no_ad", "ad close\n", "no full-screen ad is on screen", 1},
-        ScriptCase{"teleport_value", "load ConsoleFixture\nteleport /Mover 1 two 3\n", "\"two\" is not a number", 2}));
+        ScriptCase{"teleport_value", "load ConsoleFixture\nteleport /Mover 1 two 3\n", "\"two\" is not a number", 2},
+        ScriptCase{"keyword", "log wipe\n", "usage: log clear", 1},
+        ScriptCase{"show_usage", "hide\n", "usage: hide PATH", 1},
+        ScriptCase{"show_path", "load ConsolePaths\nshow /Nope\n", "no object at /Nope", 2},
+        ScriptCase{"class_unknown", "load ConsolePaths\nshow @Nope\n", "@Nope: no class is named Nope", 2},
+        ScriptCase{"class_absent", "load ConsolePaths\npress @Button\n", "@Button: no live Button component", 2},
+        ScriptCase{"class_twice", "load ConsolePaths\nexpect text:@Text == Open\n",
+                   "@Text: 2 live Text components, name one by its path: /Sign /Board", 2},
+        ScriptCase{"not_a_reference", "load ConsolePaths\nshow /Door:Animator.speed\n",
+                   "/Door:Animator.speed is not a reference to an object", 2},
+        ScriptCase{"read_only", "load ConsolePaths\nset /Door:Animator.state Idle\n", "/Door:Animator.state is read-only", 2},
+        ScriptCase{"static_unknown", "get static:GameManager.Boss\n", "GameManager has no static reference \"Boss\"", 1},
+        ScriptCase{"static_class", "get static:Nope.GM\n", "static:Nope.GM: no class is named Nope", 1},
+        ScriptCase{"framerate", "set framerate 45\n", "framerate 45 is not one the console runs: use 30 or 60", 1},
+        ScriptCase{"ads_mode", "ads maybe\n", "ads maybe: expected fill, fail or slow", 1},
+        ScriptCase{"ads_usage", "ads\n", "usage: ads fill|fail|slow", 1},
+        ScriptCase{"prefs_what", "expect prefs:size == 0\n", "prefs:size is unknown; use prefs:count", 1}));
 
 TEST(Script, FailedExpectationsAreAllReportedThenTheRunFails) {
     const std::string path = Script("two_expects", "expect timescale == 2\nexpect timescale > 4\nexpect timescale == 1\n");
@@ -146,9 +168,60 @@ TEST(CommandLine, HelpAndVersionTellTheTruth) {
     EXPECT_EQ(version.out.rfind("hemline ", 0), 0u) << version.out;
 }
 
+// How long a run that should stop by itself may take before it counts as
+// never stopping. A guard against a hang, not a speed check: 2 simulated
+// seconds take a fraction of a second.
+constexpr int kNeverStoppedSeconds = 120;
+
+// Starts the game with args and a deadline: a run still going at the
+// deadline is killed and reported as not stopped.
+struct TimedRun {
+    bool stopped = false;
+    int status = -1;
+};
+TimedRun RunGameWithin(const std::vector<std::string>& args, int deadlineSeconds) {
+    const std::string dir = ::testing::TempDir() + "/hm_console";
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> all = {HEMLINE_BIN, "--headless", "--seed", "1", "--save", dir + "/timed.sqlite3",
+                                    "--scenes", HEMLINE_FIXTURES_DIR};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    TimedRun run;
+    const pid_t pid = fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    int st = 0;
+    while (waitpid(pid, &st, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.stopped = true;
+    run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return run;
+}
+
 TEST(CommandLine, SecondsStopsAHeadlessRun) {
-    const GameRun r = RunGame("--scene ConsoleFixture --seconds 2");
-    EXPECT_EQ(r.status, 0) << r.out;
+    const TimedRun r = RunGameWithin({"--scene", "ConsoleFixture", "--seconds", "2"}, kNeverStoppedSeconds);
+    ASSERT_TRUE(r.stopped) << "still running after " << kNeverStoppedSeconds << " s: killed";
+    EXPECT_EQ(r.status, 0);
+}
+
+// The other side of the deadline: without --seconds a headless run goes on
+// until it is stopped, and the guard above kills it rather than waiting.
+TEST(CommandLine, AHeadlessRunWithoutSecondsGoesOnUntilKilled) {
+    EXPECT_FALSE(RunGameWithin({"--scene", "ConsoleFixture"}, 1).stopped);
 }
 
 }  // namespace

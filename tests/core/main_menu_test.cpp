@@ -102,7 +102,7 @@ TEST_F(MainMenuTest, ContinueLoadsTheShopBehindTheLoadingPanel) {
     EXPECT_EQ(world.prefs().GetInt("Yourcash"), 350);
 }
 
-TEST_F(MainMenuTest, SettingsRateUsAndQuit) {
+TEST_F(MainMenuTest, SettingsOpenAndCloseRateUsOpensItsAddressOnlyWhenSetAndQuitEndsTheGame) {
     Load("Home");
     Press("/MenuCanvas/MainPanel/SettingsButton");
     EXPECT_TRUE(Shown(kSettings));

@@ -167,7 +167,7 @@ TEST_F(Services, TheVehicleMovesOnlyWhileItTakesInputAndItsEngineRuns) {
     EXPECT_NE(start, Obj("/Car")->transform().position());
 }
 
-TEST_F(Services, AnimatorStatesCamerasByPriority) {
+TEST_F(Services, AnAnimatorPlaysOnlyItsOwnStatesAndTheHighestPriorityActiveCameraDraws) {
     auto* door = Obj("/Door")->GetComponent<Animator>();
     EXPECT_EQ(door->currentState(), "Idle");
     door->Play("Open");

@@ -124,7 +124,7 @@ TEST(ProceduralMeshes, PrimitivesFitAUnitCubeAndModelsStandOnTheFloor) {
 
 // ---------------------------------------------------------------- poses
 
-TEST(Poses, ModelPartsTheAnimatorMoves) {
+TEST(Poses, OnlyAPersonsLegsAndArmsAndAMachinesNeedleAreMovedByTheAnimator) {
     const MeshData* person = FindMesh("person");
     std::set<PosePart> parts;
     for (const auto& v : person->vertices) parts.insert(PartOf("person", v.position));

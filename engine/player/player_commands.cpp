@@ -1,11 +1,10 @@
-#include "engine/console/service_commands.h"
-
+// Console commands for the player: look at, go to, move objects, and what the view ray hits.
 #include <cmath>
-#include <cstdlib>
 
-#include "engine/ads/ads_service.h"
+#include "engine/console/commands.h"
 #include "engine/console/console.h"
 #include "engine/player/controllers.h"
+#include "engine/core/parse.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_sync.h"
 #include "engine/view/render.h"
@@ -42,53 +41,40 @@ std::string HitNow(World& world) {
     return any ? h.gameObject()->Path() : "none";
 }
 
-bool ParseFloat(const std::string& s, float& out) {
-    char* end = nullptr;
-    out = std::strtof(s.c_str(), &end);
-    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
-}
-
 }  // namespace
 
-void AddWorldCommands(Console& console, World& world) {
-    auto object = [&world](const Console::Args& a, size_t i, GameObject*& o, std::string& error) {
-        o = world.FindPath(a[i]);
-        if (!o) error = "no object at " + a[i];
-        return o != nullptr;
-    };
+void RegisterPlayerCommands(Console& console) {
+    using Args = Console::Args;
+    World& world = console.world();
     auto stepPhysics = [&world, &console] {
         PhysicsSync* sync = world.physicsSync();
         const uint64_t before = sync ? sync->steps() : 0;
         // Frames until one physics step has run (none at time scale 0).
         for (int i = 0; i < 4 && sync && sync->steps() == before; ++i) console.RunFrames(1);
     };
-
     // "look PATH" and "goto PATH" both need the object and the player.
-    auto playerAndObject = [&world, object](const Console::Args& a, const char* usage, GameObject*& o,
-                                            FirstPersonController*& p, std::string& error) {
-        if (a.size() != 2) {
-            error = std::string("usage: ") + usage;
-            return false;
-        }
-        if (!object(a, 1, o, error)) return false;
+    auto playerAndObject = [&world, &console](const Args& a, GameObject*& o, FirstPersonController*& p,
+                                              std::string& error) {
+        o = console.FindObject(a[1], error);
+        if (!o) return false;
         p = Player(world);
         if (!p) error = "the scene has no first-person player";
         return p != nullptr;
     };
-    console.AddCommand("look", "look PATH", "turns the player's view to the centre of the object's collider and runs a physics step",
-                       [playerAndObject, stepPhysics](const Console::Args& a, std::string& error) {
+    console.AddCommand("look PATH", "turns the player's view to the centre of the object's collider and runs a physics step",
+                       [playerAndObject, stepPhysics](const Args& a, std::string& error) {
                            GameObject* o = nullptr;
                            FirstPersonController* p = nullptr;
-                           if (!playerAndObject(a, "look PATH", o, p, error)) return false;
+                           if (!playerAndObject(a, o, p, error)) return false;
                            p->LookAt(CentreOf(o));
                            stepPhysics();
                            return true;
                        });
-    console.AddCommand("goto", "goto PATH", "puts the player at standing distance in front of the object, facing it",
-                       [playerAndObject](const Console::Args& a, std::string& error) {
+    console.AddCommand("goto PATH", "puts the player at standing distance in front of the object, facing it",
+                       [playerAndObject](const Args& a, std::string& error) {
                            GameObject* o = nullptr;
                            FirstPersonController* p = nullptr;
-                           if (!playerAndObject(a, "goto PATH", o, p, error)) return false;
+                           if (!playerAndObject(a, o, p, error)) return false;
                            const Vec3 target = o->transform().position();
                            Vec3 front = o->transform().forward();
                            front.y = 0.0f;
@@ -99,14 +85,10 @@ void AddWorldCommands(Console& console, World& world) {
                            p->Teleport(feet, glm::degrees(std::atan2(d.x, d.z)));
                            return true;
                        });
-    console.AddCommand("teleport", "teleport PATH X Y Z", "moves an object (the player keeps its view)",
-                       [&world, object](const Console::Args& a, std::string& error) {
-                           if (a.size() != 5) {
-                               error = "usage: teleport PATH X Y Z";
-                               return false;
-                           }
-                           GameObject* o = nullptr;
-                           if (!object(a, 1, o, error)) return false;
+    console.AddCommand("teleport PATH X Y Z", "moves an object (the player keeps its view)",
+                       [&console](const Args& a, std::string& error) {
+                           GameObject* o = console.FindObject(a[1], error);
+                           if (!o) return false;
                            Vec3 p;
                            for (int i = 0; i < 3; ++i)
                                if (!ParseFloat(a[2 + i], p[i])) {
@@ -115,35 +97,17 @@ void AddWorldCommands(Console& console, World& world) {
                                }
                            if (auto* fp = o->GetComponent<FirstPersonController>()) fp->Teleport(p, fp->yaw());
                            else o->transform().SetPosition(p);
-                           (void)world;
                            return true;
                        });
-    console.AddCommand("hit", "hit", "prints what the player's view ray hits now, or none",
-                       [&world, &console](const Console::Args& a, std::string& error) {
-                           if (a.size() != 1) {
-                               error = "usage: hit";
-                               return false;
-                           }
-                           console.print(HitNow(world));
-                           return true;
-                       });
+    console.AddCommand("hit", "prints what the player's view ray hits now, or none", [&world, &console](const Args&, std::string&) {
+        console.print(HitNow(world));
+        return true;
+    });
     console.AddExpression("hit", "hit, what the player's view ray hits now (a path or none)",
                           [&world](const std::string&, std::string& v, std::string&) {
                               v = HitNow(world);
                               return true;
                           });
-    console.AddCommand("ad", "ad close", "presses the close button of the full-screen ad on screen",
-                       [&world](const Console::Args& a, std::string& error) {
-                           if (a.size() != 2 || a[1] != "close") {
-                               error = "usage: ad close";
-                               return false;
-                           }
-                           if (!world.ads() || !world.ads()->Close()) {
-                               error = "no full-screen ad is on screen";
-                               return false;
-                           }
-                           return true;
-                       });
 }
 
 }  // namespace hm

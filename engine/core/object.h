@@ -91,6 +91,7 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class TemplateCopier;
     friend struct SceneBuilder;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
@@ -182,6 +183,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class TemplateCopier;
     friend struct SceneBuilder;
     void UpdateActiveInHierarchy(bool parentActive, std::vector<GameObject*>* changed);
 

@@ -4,7 +4,6 @@
 // scene loads at the end of the frame, and holds the services the
 // behaviours use (store, random, physics, navigation, ads...).
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +13,10 @@
 #include "engine/store/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/store_status.h"
+#include "engine/core/templates.h"
 #include "engine/core/time.h"
+#include "engine/core/timer.h"
 
 namespace hm {
 
@@ -22,7 +24,6 @@ class PhysicsWorld;
 class Navigation;
 class AdsService;
 class SceneLibrary;
-class Collider;
 class PhysicsSync;
 class NavigationSync;
 
@@ -133,35 +134,18 @@ public:
     }
 
 private:
-    struct Invocation {
-        Ref<Component> target;
-        std::string op;
-        double due = 0.0;
-        float interval = -1.0f;  // < 0: once
-        uint64_t order = 0;
-    };
-    struct RunningRoutine {
-        Ref<Component> owner;
-        Routine routine;
-        double resumeAt = 0.0;
-        long notBeforeFrame = 0;
-    };
-
-    void Register(GameObject* object);           // into all_
+    void MarkLive(GameObject* root);             // the whole tree is part of the scene now
+    void AwakeOnce(Component* c);                // Awake, the first time only, and into live_
     void WakeTree(GameObject* object);           // Awake + OnEnable for what just became live
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
     void RunStarts();
     void RunFixedSteps();
-    void RunTimer();
-    void RunRoutines();
     void EndOfFrame();
     void DestroyNow(GameObject* object);
     void DestroyComponentNow(Component* c);
     void UnloadScene();
     bool SwapInScene(const std::string& name, std::string& error);
-    void CommitStore(const char* when);
-    void DeliverTriggers();
 
     Services services_;
     SceneLibrary* scenes_ = nullptr;
@@ -180,16 +164,15 @@ private:
     std::vector<Ref<Component>> toStart_;
     std::vector<Ref<GameObject>> toDestroy_;
     std::vector<Ref<Component>> componentsToDestroy_;
-    std::vector<Invocation> invocations_;
-    uint64_t invocationOrder_ = 0;
-    std::vector<RunningRoutine> routines_;
-    std::map<std::string, int> copyCounters_;
+    Timer timer_;
+    RoutineRunner routines_;
+    TemplateCopier copier_;
+    StoreStatus store_;
     std::string sceneName_;
     std::string pendingScene_;
     std::string lastLoadError_;
     double accumulator_ = 0.0;
     bool quitRequested_ = false;
-    bool storeFailing_ = false;
     bool shutDown_ = false;
 };
 

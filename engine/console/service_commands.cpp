@@ -5,7 +5,7 @@
 
 #include "engine/ads/ads_service.h"
 #include "engine/console/console.h"
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_sync.h"
 #include "engine/view/render.h"

@@ -1,7 +1,9 @@
 // Every engine component class, registered by name for scene files.
 #include "engine/view/animation.h"
 #include "engine/audio/audio.h"
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
+#include "engine/ui/nav_markers.h"
 #include "engine/navigation/agents.h"
 #include "engine/physics/colliders.h"
 #include "engine/core/registry.h"

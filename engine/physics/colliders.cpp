@@ -1,6 +1,7 @@
 #include "engine/physics/colliders.h"
 
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
 #include "engine/core/log.h"
 #include "engine/view/meshes.h"
 #include "engine/navigation/agents.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
 #include "engine/physics/colliders.h"
 
 namespace hm {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/view/animation.h"
-#include "engine/player/controllers.h"
+#include "engine/player/vehicle.h"
+#include "engine/ui/nav_markers.h"
 #include "engine/core/log.h"
 #include "engine/navigation/agents.h"
 #include "engine/physics/colliders.h"

@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "engine/console/console.h"
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/scene/scene.h"

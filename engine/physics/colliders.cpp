@@ -1,10 +1,7 @@
 #include "engine/physics/colliders.h"
 
-#include "engine/player/first_person.h"
-#include "engine/player/vehicle.h"
 #include "engine/core/log.h"
 #include "engine/view/meshes.h"
-#include "engine/navigation/agents.h"
 #include "engine/physics/physics_sync.h"
 #include "engine/core/world.h"
 
@@ -15,13 +12,18 @@ namespace hm {
 Rigidbody* Collider::attachedRigidbody() const { return gameObject()->GetComponent<Rigidbody>(); }
 
 namespace {
+bool AnyMoves(const GameObject& o, Component::Mover who) {
+    for (const auto& c : o.components())
+        if (c->MovesItsObject() == who) return true;
+    return false;
+}
+
 // Objects moved by code every frame need kinematic bodies, or static trigger
 // volumes would never notice them (two static things never "enter").
 Motion MotionFor(const Collider& c) {
     if (Rigidbody* rb = c.attachedRigidbody())
         return rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
-    GameObject* o = c.gameObject();
-    if (o->GetComponent<NavAgent>() || o->GetComponent<VehicleController>()) return Motion::Kinematic;
+    if (AnyMoves(*c.gameObject(), Component::Mover::Code)) return Motion::Kinematic;
     return Motion::Static;
 }
 }  // namespace
@@ -29,8 +31,9 @@ Motion MotionFor(const Collider& c) {
 void Collider::OnEnable() {
     PhysicsSync* sync = world().physicsSync();
     if (!sync) return;
-    // The walking player is a physics character; its collider only names it in trigger reports.
-    if (gameObject()->GetComponent<FirstPersonController>()) return;
+    // An object with a body of its own (the walking player's character): this
+    // collider only names it in trigger reports.
+    if (AnyMoves(*gameObject(), Component::Mover::OwnBody)) return;
     if (body_) {
         sync->physics().SetEnabled(body_, true);
         return;

@@ -46,7 +46,10 @@ void FirstPersonController::OnEnable() {
         d.radius = radius;
         d.height = height;
         character_ = sync->physics().CreateCharacter(d);
-        if (character_) sync->AddCharacter(this, sync->physics().CharacterBody(character_));
+        if (character_)
+            sync->AddCharacter(this, sync->physics().CharacterBody(character_), [](Component& self) {
+                static_cast<FirstPersonController&>(self).SyncFromCharacter();
+            });
     } else {
         sync->physics().TeleportCharacter(character_, feet);
         sync->physics().SetCharacterEnabled(character_, true);

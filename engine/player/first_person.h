@@ -48,6 +48,8 @@ public:
     float pitch() const { return pitch_; }
     void LookAt(const Vec3& point);
 
+    // The walker is a physics character: colliders on it make no body.
+    Mover MovesItsObject() const override { return Mover::OwnBody; }
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

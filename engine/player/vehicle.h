@@ -41,6 +41,8 @@ public:
     std::vector<Ref<DriveControl>> controls;  // its on-screen driving controls
 
     float speed() const { return speed_; }
+    // It drives its object itself: a collider on it makes a kinematic body.
+    Mover MovesItsObject() const override { return Mover::Code; }
     void FixedUpdate() override;
     void Awake() override;
 

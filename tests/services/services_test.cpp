@@ -85,6 +85,21 @@ TEST_F(Services, TriggersReportEnterStayLeaveToBothObjects) {
     EXPECT_EQ(Events(), (std::vector<std::string>{"volume exit Mover", "mover exit Volume"}));
 }
 
+// The agent and the vehicle move their objects themselves; their colliders
+// must make kinematic bodies (two static ones never "enter"), whether the
+// collider comes before the mover on the object (the Car) or after (the Walker).
+TEST_F(Services, VolumesNoticeObjectsMovedByCodeWhicheverComponentComesFirst) {
+    Obj("/Car")->transform().SetPosition(Vec3(8, 0, 0));
+    Step();
+    EXPECT_EQ(Without(Events(), "stay"), (std::vector<std::string>{"volume enter Car"}));
+    Obj("/Car")->transform().SetPosition(Vec3(0, 0, 10));
+    Step();
+    Events().clear();
+    Obj("/Walker")->GetComponent<NavAgent>()->Warp(Vec3(8, 0, 0));
+    Step();
+    EXPECT_EQ(Without(Events(), "stay"), (std::vector<std::string>{"volume enter Walker"}));
+}
+
 TEST_F(Services, SwitchingOffOrDestroyingInsideAVolumeReportsLeaving) {
     Obj("/Mover")->transform().SetPosition(Vec3(8, 1, 0));
     Step(2);

@@ -57,7 +57,7 @@ void AddWorldCommands(Console& console, World& world) {
         return o != nullptr;
     };
     auto stepPhysics = [&world, &console] {
-        PhysicsSync* sync = world.physicsSync();
+        PhysicsSync* sync = world.System<PhysicsSync>();
         const uint64_t before = sync ? sync->steps() : 0;
         // Frames until one physics step has run (none at time scale 0).
         for (int i = 0; i < 4 && sync && sync->steps() == before; ++i) console.RunFrames(1);

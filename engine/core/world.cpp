@@ -19,23 +19,27 @@
 
 #include "engine/core/log.h"
 #include "engine/core/web_address.h"
-#include "engine/navigation/navigation_sync.h"
-#include "engine/physics/physics_sync.h"
-#include "engine/scene/scene.h"
+#include "engine/core/scene_source.h"
 
 namespace hm {
 
 // ---------------------------------------------------------------- construction and shutdown
 
+namespace {
+std::vector<WorldSystemMaker>& SystemMakers() {
+    static std::vector<WorldSystemMaker> makers;
+    return makers;
+}
+}  // namespace
+
+void RegisterWorldSystem(WorldSystemMaker make) {
+    auto& makers = SystemMakers();
+    if (std::find(makers.begin(), makers.end(), make) == makers.end()) makers.push_back(make);
+}
+
 World::World(Services services) : services_(std::move(services)) {
-    if (services_.physics) {
-        physicsSync_ = std::make_unique<PhysicsSync>(*services_.physics);
-        AddSystem(physicsSync_.get());
-    }
-    if (services_.navigation) {
-        navigationSync_ = std::make_unique<NavigationSync>(*services_.navigation);
-        AddSystem(navigationSync_.get());
-    }
+    for (WorldSystemMaker make : SystemMakers())
+        if (auto system = make(*this)) systems_.push_back(std::move(system));
 }
 
 World::~World() { Shutdown(); }
@@ -333,9 +337,9 @@ void World::RunFixedSteps() {
             Component* c = live_[i].Get();
             if (c && c->started_ && c->IsActiveAndEnabled()) c->FixedUpdate();
         }
-        for (auto* s : systems_) s->BeforePhysicsStep(*this, step);
-        for (auto* s : systems_) s->PhysicsStep(*this, step);
-        for (auto* s : systems_) s->AfterPhysicsStep(*this, step);
+        for (auto& s : systems_) s->BeforePhysicsStep(*this, step);
+        for (auto& s : systems_) s->PhysicsStep(*this, step);
+        for (auto& s : systems_) s->AfterPhysicsStep(*this, step);
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
     }
@@ -361,7 +365,7 @@ void World::Frame(float realSeconds) {
     }
     timer_.Run(time_.time);
     routines_.Run(time_);
-    for (auto* s : systems_) s->AfterUpdate(*this, time_.deltaTime);
+    for (auto& s : systems_) s->AfterUpdate(*this, time_.deltaTime);
     input_.EndFrame();
     EndOfFrame();
 }
@@ -439,7 +443,7 @@ bool World::SwapInScene(const std::string& name, std::string& error) {
         MarkLive(r);
         r->UpdateActiveInHierarchy(true, nullptr);
     }
-    for (auto* s : systems_) s->OnSceneLoaded(*this);
+    for (auto& s : systems_) s->OnSceneLoaded(*this);
     for (auto* r : roots) WakeTree(r);
     return true;
 }

@@ -29,7 +29,7 @@ Motion MotionFor(const Collider& c) {
 }  // namespace
 
 void Collider::OnEnable() {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (!sync) return;
     // An object with a body of its own (the walking player's character): this
     // collider only names it in trigger reports.
@@ -55,11 +55,11 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
     // The body stays (switched off) so volumes it was in report its leaving.
-    if (PhysicsSync* sync = world().physicsSync(); sync && body_) sync->physics().SetEnabled(body_, false);
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && body_) sync->physics().SetEnabled(body_, false);
 }
 
 void Collider::OnDestroy() {
-    if (PhysicsSync* sync = world().physicsSync(); sync && body_) {
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && body_) {
         sync->Remove(body_);
         sync->physics().DestroyBody(body_);
     }
@@ -67,7 +67,7 @@ void Collider::OnDestroy() {
 }
 
 void Collider::Rebuild() {
-    if (PhysicsSync* sync = world().physicsSync(); sync && body_) {
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && body_) {
         sync->Remove(body_);
         sync->physics().DestroyBody(body_);
     }
@@ -151,7 +151,7 @@ BodyId Rigidbody::Body() const {
 
 void Rigidbody::SetKinematic(bool kinematic) {
     isKinematic = kinematic;
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     const BodyId b = Body();
     if (!sync || !b) return;
     sync->physics().SetKinematic(b, kinematic);
@@ -159,32 +159,32 @@ void Rigidbody::SetKinematic(bool kinematic) {
 }
 
 void Rigidbody::AddImpulse(const Vec3& impulse) {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (const BodyId b = Body(); sync && b) sync->physics().ApplyImpulse(b, impulse);
 }
 
 Vec3 Rigidbody::velocity() const {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     const BodyId b = Body();
     return sync && b ? sync->physics().GetVelocity(b) : Vec3(0.0f);
 }
 
 void Rigidbody::SetVelocity(const Vec3& v) {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (const BodyId b = Body(); sync && b) sync->physics().SetVelocity(b, v);
 }
 
 // A body made before its Rigidbody woke is rebuilt with the right motion.
 void Rigidbody::OnEnable() {
     if (Collider* c = gameObject()->GetComponent<Collider>(); c && c->body()) {
-        PhysicsSync* sync = world().physicsSync();
+        PhysicsSync* sync = world().System<PhysicsSync>();
         if (sync) sync->SetMotion(c->body(), isKinematic ? Motion::Kinematic : Motion::Dynamic);
     }
 }
 void Rigidbody::OnDisable() {}
 
 bool Raycast(World& world, const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
-    PhysicsSync* sync = world.physicsSync();
+    PhysicsSync* sync = world.System<PhysicsSync>();
     if (!sync || glm::length(direction) < 1e-6f) return false;
     RayHit h;
     if (!sync->physics().Raycast(origin, glm::normalize(direction), maxDistance, h)) return false;

@@ -6,6 +6,11 @@
 
 namespace hm {
 
+std::unique_ptr<WorldSystem> PhysicsSync::Make(World& world) {
+    if (!world.physics()) return nullptr;
+    return std::make_unique<PhysicsSync>(*world.physics());
+}
+
 void PhysicsSync::Add(BodyId body, Collider* collider, Motion motion) {
     Entry e;
     e.collider = collider;

@@ -3,6 +3,7 @@
 // bodies follow their transforms before each step, dynamic bodies and
 // walking characters write their transforms after it, and trigger events go
 // to the behaviours of both objects.
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,8 @@ class Collider;
 class PhysicsSync final : public WorldSystem {
 public:
     explicit PhysicsSync(PhysicsWorld& physics) : physics_(physics) {}
+    // For RegisterWorldSystem: one per World that has the physics service.
+    static std::unique_ptr<WorldSystem> Make(World& world);
     PhysicsWorld& physics() { return physics_; }
 
     void Add(BodyId body, Collider* collider, Motion motion);

@@ -37,7 +37,7 @@ float YawOf(const Quat& q) {
 
 void FirstPersonController::OnEnable() {
     yaw_ = YawOf(transform().rotation());
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (!sync) return;
     const Vec3 feet = transform().position();
     if (!character_) {
@@ -58,14 +58,14 @@ void FirstPersonController::OnEnable() {
 }
 
 void FirstPersonController::OnDisable() {
-    if (PhysicsSync* sync = world().physicsSync(); sync && character_) {
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && character_) {
         sync->physics().SetCharacterWalk(character_, Vec3(0.0f));
         sync->physics().SetCharacterEnabled(character_, false);
     }
 }
 
 void FirstPersonController::OnDestroy() {
-    if (PhysicsSync* sync = world().physicsSync(); sync && character_) {
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && character_) {
         sync->RemoveCharacter(this);
         sync->physics().DestroyCharacter(character_);
     }
@@ -78,7 +78,7 @@ void FirstPersonController::Teleport(const Vec3& feet, float yawDegrees) {
     pitch_ = 0.0f;
     transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
     if (Transform* v = view.Get()) v->localRotation = QuatIdentity();
-    if (PhysicsSync* sync = world().physicsSync(); sync && character_) sync->physics().TeleportCharacter(character_, feet);
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && character_) sync->physics().TeleportCharacter(character_, feet);
     lastFeet_ = feet;
 }
 
@@ -97,7 +97,7 @@ void FirstPersonController::LookAt(const Vec3& point) {
 }
 
 void FirstPersonController::FixedUpdate() {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (!sync || !character_) return;
     // Code that moved the player (a teleport by the game) wins over the character.
     const Vec3 now = transform().position();
@@ -115,7 +115,7 @@ void FirstPersonController::FixedUpdate() {
 }
 
 void FirstPersonController::SyncFromCharacter() {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (!sync || !character_ || !IsActiveAndEnabled()) return;
     lastFeet_ = sync->physics().CharacterFeet(character_);
     transform().SetPosition(lastFeet_);

@@ -12,6 +12,7 @@
 #include "engine/view/render.h"
 #include "engine/scene/scene.h"
 #include "engine/core/world.h"
+#include "engine/scene/engine_classes.h"
 #include "platform/platform.h"
 
 namespace hm::test {

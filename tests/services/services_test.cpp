@@ -7,7 +7,9 @@
 #include "engine/ui/nav_markers.h"
 #include "engine/core/log.h"
 #include "engine/navigation/agents.h"
+#include "engine/navigation/navigation_sync.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics_sync.h"
 #include "engine/core/registry.h"
 #include "engine/view/render.h"
 #include "engine/scene/scene.h"
@@ -204,6 +206,24 @@ TEST_F(Services, AnimatorStatesCamerasByPriority) {
 
 namespace hm::test {
 namespace {
+
+TEST(WorldSystems, AWorldMakesOneOfEachEngineSystemWhoseServiceItHasAndNoneOtherwise) {
+    RegisterEngineClasses();
+    RegisterEngineClasses();  // every test fixture registers again: still one of each
+    auto physics = CreateBulletPhysics();
+    {
+        World bare;
+        EXPECT_EQ(bare.System<PhysicsSync>(), nullptr);
+        EXPECT_EQ(bare.System<NavigationSync>(), nullptr);
+    }
+    World withPhysics(hm::Services{physics.get(), nullptr, nullptr, {}});
+    PhysicsSync* sync = withPhysics.System<PhysicsSync>();
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(&sync->physics(), physics.get());
+    EXPECT_EQ(withPhysics.System<NavigationSync>(), nullptr);
+    withPhysics.Frame(0.02f);
+    EXPECT_EQ(sync->steps(), 1u) << "stepped once, so registered once";
+}
 
 TEST(NavMarkersProjection, OnScreenTargetsShowWhereTheCameraSeesThemOthersPinToTheEdge) {
     RegisterEngineClasses();

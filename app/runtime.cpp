@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/console/commands.h"
+#include "engine/scene/engine_classes.h"
 #include "platform/platform.h"
 
 #ifndef HEMLINE_SCENES_DIR

@@ -12,6 +12,7 @@
 #include "engine/core/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/core/world.h"
+#include "engine/scene/engine_classes.h"
 #include "platform/window/window_runtime.h"
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "core/saved_keys.h"
 #include "engine/core/log.h"
+#include "engine/player/first_person.h"
+#include "engine/ui/nav_markers.h"
 #include "engine/core/values.h"
 #include "engine/core/world.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/view/animation.h"
-#include "engine/player/controllers.h"
+#include "engine/player/vehicle.h"
 #include "engine/core/object.h"
 #include "engine/view/render.h"
 #include "engine/ui/widgets.h"

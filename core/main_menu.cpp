@@ -39,7 +39,7 @@ void ZelvoMenu::Awake() {
 
 bool ZelvoMenu::CanLoad(const std::string& scene) const {
     std::string error;
-    const SceneLibrary* library = world().sceneLibrary();
+    const SceneSource* library = world().sceneLibrary();
     if (library && !library->Locate(scene, error).empty()) return true;
     Log::Error("ZelvoMenu on " + gameObject()->Path() + ": the scene \"" + scene + "\" cannot be found" +
                (error.empty() ? "" : " (" + error + ")") + "; the saved game is left as it is");

@@ -17,7 +17,7 @@
 // (floats); the scene gives the defaults, steps and limits.
 #include <string>
 
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
 

@@ -75,6 +75,16 @@ public:
     // fit together (a button bound to an operation its target lacks, say).
     virtual bool Validate(std::string& /*error*/) const { return true; }
 
+    // Who moves this component's object; colliders ask when they make their
+    // body, so physics need not know the component. Code: it sets the pose
+    // itself every frame (a navigation agent, the vehicle), so the body is
+    // kinematic and trigger volumes notice it; a Rigidbody's own setting
+    // still wins. OwnBody: it keeps a physics body of its own (the walker's
+    // character), so colliders make none and only name the object in
+    // trigger reports. Physics (the default): nothing of this component's.
+    enum class Mover { Physics, Code, OwnBody };
+    virtual Mover MovesItsObject() const { return Mover::Physics; }
+
     bool IsActiveAndEnabled() const;
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -93,6 +103,7 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class TemplateCopier;
     friend struct SceneBuilder;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
@@ -187,6 +198,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class TemplateCopier;
     friend struct SceneBuilder;
     void UpdateActiveInHierarchy(bool parentActive, std::vector<GameObject*>* changed);
 

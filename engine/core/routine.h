@@ -2,9 +2,13 @@
 // Resumable routines: a member function returning Routine that waits with
 // `co_await WaitSeconds(4.0f)` (scaled seconds) or `co_await NextFrame()`.
 // The first stretch runs at once when started; the World resumes it after
-// the frame's updates once its wait is over.
+// the frame's updates once its wait is over (RoutineRunner, below).
 #include <coroutine>
 #include <exception>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/core/time.h"
 
 namespace hm {
 
@@ -50,6 +54,30 @@ struct NextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept { h.promise().waitSeconds = 0.0f; }
     void await_resume() const noexcept {}
+};
+
+class Component;
+
+// The routines running in a World. A routine belongs to a component and
+// stops for good when that component is switched off or destroyed; a wait
+// of any length lasts at least until the next frame.
+class RoutineRunner {
+public:
+    // Runs the first stretch now; logs and drops it when the owner is switched off.
+    void Start(Component* owner, Routine routine, const Time& time);
+    void Stop(const Component* owner);
+    // Resumes every routine whose wait is over.
+    void Run(const Time& time);
+    void Clear() { routines_.clear(); }
+
+private:
+    struct Running {
+        Ref<Component> owner;
+        Routine routine;
+        double resumeAt = 0.0;
+        long notBeforeFrame = 0;
+    };
+    std::vector<Running> routines_;
 };
 
 }  // namespace hm

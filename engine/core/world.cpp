@@ -1,25 +1,45 @@
+// The World's lifecycle: objects joining and leaving the scene, the order of
+// Awake, OnEnable, Start, the updates and OnDisable/OnDestroy, the frame, and
+// scene loads. What it delegates lives beside it in engine/core/:
+//   timer.*         Invoke / InvokeRepeating / CancelInvoke by name
+//   routine.*       resumable routines and their runner
+//   templates.*     Instantiate's deep copy and "TEMPLATE#N" naming
+//   web_address.*   which addresses OpenUrl opens
+//   store_status.*  committing the store each frame and reporting failures
+//
+// Index
+//   construction and shutdown
+//   objects         create, adopt and wake, activation, instantiate, destroy, find
+//   timer and routines
+//   frame           starts, fixed steps, updates, end of frame
+//   scenes          load, unload, swap
 #include "engine/core/world.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/navigation/navigation_sync.h"
-#include "engine/physics/physics_sync.h"
-#include "engine/scene/scene.h"
-#include "engine/core/values.h"
+#include "engine/core/web_address.h"
+#include "engine/core/scene_source.h"
 
 namespace hm {
 
+// ---------------------------------------------------------------- construction and shutdown
+
+namespace {
+std::vector<WorldSystemMaker>& SystemMakers() {
+    static std::vector<WorldSystemMaker> makers;
+    return makers;
+}
+}  // namespace
+
+void RegisterWorldSystem(WorldSystemMaker make) {
+    auto& makers = SystemMakers();
+    if (std::find(makers.begin(), makers.end(), make) == makers.end()) makers.push_back(make);
+}
+
 World::World(Services services) : services_(std::move(services)) {
-    if (services_.physics) {
-        physicsSync_ = std::make_unique<PhysicsSync>(*services_.physics);
-        AddSystem(physicsSync_.get());
-    }
-    if (services_.navigation) {
-        navigationSync_ = std::make_unique<NavigationSync>(*services_.navigation);
-        AddSystem(navigationSync_.get());
-    }
+    for (WorldSystemMaker make : SystemMakers())
+        if (auto system = make(*this)) systems_.push_back(std::move(system));
 }
 
 World::~World() { Shutdown(); }
@@ -28,11 +48,11 @@ void World::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     for (auto* root : std::vector<GameObject*>(roots_)) DestroyNow(root);
-    routines_.clear();
-    invocations_.clear();
+    routines_.Clear();
+    timer_.Clear();
     templates_.clear();
     owned_.clear();
-    CommitStore(" at quit");
+    store_.Commit(prefs_, " at quit");
 }
 
 // ---------------------------------------------------------------- objects
@@ -56,6 +76,13 @@ GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
 void World::Adopt(GameObject* root, bool asRoot) {
     if (asRoot) roots_.push_back(root);
     // Mark the whole tree live, then work out who is active.
+    MarkLive(root);
+    const bool parentActive = root->parent_ ? root->parent_->activeInHierarchy_ : true;
+    root->UpdateActiveInHierarchy(parentActive, nullptr);
+    WakeTree(root);
+}
+
+void World::MarkLive(GameObject* root) {
     std::vector<GameObject*> stack{root};
     while (!stack.empty()) {
         GameObject* o = stack.back();
@@ -63,9 +90,13 @@ void World::Adopt(GameObject* root, bool asRoot) {
         o->live_ = true;
         for (auto* c : o->children_) stack.push_back(c);
     }
-    const bool parentActive = root->parent_ ? root->parent_->activeInHierarchy_ : true;
-    root->UpdateActiveInHierarchy(parentActive, nullptr);
-    WakeTree(root);
+}
+
+void World::AwakeOnce(Component* c) {
+    if (c->awoken_) return;
+    c->awoken_ = true;
+    live_.push_back(c);
+    c->Awake();
 }
 
 void World::WakeTree(GameObject* object) {
@@ -73,11 +104,8 @@ void World::WakeTree(GameObject* object) {
     for (size_t i = 0; i < object->components_.size(); ++i) {
         Component* c = object->components_[i].get();
         if (c->destroyPending_) continue;
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            live_.push_back(c);
-            c->Awake();
-        }
+        AwakeOnce(c);
+        // Awake may have switched it or its object off.
         if (c->enabled_ && !c->enableCalled_ && object->activeInHierarchy_) EnableComponent(c);
     }
     // Children may change while behaviours wake; walk by index.
@@ -93,7 +121,7 @@ void World::EnableComponent(Component* c) {
 void World::DisableComponent(Component* c) {
     if (!c->enableCalled_) return;
     c->enableCalled_ = false;
-    StopRoutines(c);
+    routines_.Stop(c);
     c->OnDisable();
 }
 
@@ -101,18 +129,10 @@ void World::OnComponentEnabledChanged(Component* c) {
     GameObject* o = c->owner_;
     if (!o->live_) return;
     if (c->enabled_ && o->activeInHierarchy_) {
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            live_.push_back(c);
-            c->Awake();
-        }
-        if (c->enabled_ && !c->enableCalled_) EnableComponent(c);
+        AwakeOnce(c);
+        if (c->enabled_ && !c->enableCalled_) EnableComponent(c);  // Awake may have switched it off
     } else if (!c->enabled_) {
         DisableComponent(c);
-    } else if (o->activeInHierarchy_ && !c->awoken_) {
-        c->awoken_ = true;
-        live_.push_back(c);
-        c->Awake();
     }
 }
 
@@ -156,64 +176,16 @@ GameObject* World::Instantiate(GameObject* original, const Vec3& position, const
                      original->name() + " goes to the scene root");
         parent = nullptr;
     }
-    // First the objects and their components, then the fields, so that
-    // references anywhere in the tree can be pointed at the copies.
-    std::map<const Object*, Object*> remap;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    std::vector<std::unique_ptr<GameObject>> batch;
-    std::function<GameObject*(GameObject*, GameObject*)> copyTree = [&](GameObject* src, GameObject* dstParent) {
-        auto dst = NewDetached(src->name());
-        GameObject* d = dst.get();
-        batch.push_back(std::move(dst));
-        d->tag = src->tag;
-        d->activeSelf_ = src->activeSelf_;
-        d->transform_->localPosition = src->transform_->localPosition;
-        d->transform_->localRotation = src->transform_->localRotation;
-        d->transform_->localScale = src->transform_->localScale;
-        remap[src] = d;
-        remap[src->transform_] = d->transform_;
-        for (auto& c : src->components_) {
-            if (c.get() == src->transform_ || c->destroyPending_) continue;
-            const ClassInfo& cls = c->Class();
-            if (!cls.create) continue;
-            auto copy = cls.create();
-            copy->owner_ = d;
-            copy->enabled_ = c->enabled_;
-            remap[c.get()] = copy.get();
-            pairs.emplace_back(c.get(), copy.get());
-            d->components_.push_back(std::move(copy));
-        }
-        if (dstParent) {
-            d->parent_ = dstParent;
-            dstParent->children_.push_back(d);
-        }
-        for (auto* child : src->children_)
-            if (!child->destroyPending_) copyTree(child, d);
-        return d;
-    };
-    GameObject* root = copyTree(original, nullptr);
-    auto mapRef = [&](Object* o) -> Object* {
-        auto it = remap.find(o);
-        return it == remap.end() ? o : it->second;
-    };
-    for (auto& [src, dst] : pairs) {
-        const ClassInfo& cls = src->Class();
-        void* s = cls.cast(src);
-        void* d = cls.cast(dst);
-        for (const auto& f : cls.fields) CopyValue(*f.type, f.access(d), f.access(s), mapRef);
-    }
-    const std::string base = original->templateName_.empty() ? original->name() : original->templateName_;
-    root->templateName_ = base;
-    root->SetName(base + "#" + std::to_string(++copyCounters_[base]));
-
-    for (auto& o : batch) owned_.push_back(std::move(o));
+    TemplateCopier::Copy copy = copier_.Make(*this, original);
+    GameObject* root = copy.root;
+    for (auto& o : copy.objects) owned_.push_back(std::move(o));
     if (parent) {
         root->parent_ = parent->gameObject();
         parent->gameObject()->children_.push_back(root);
     }
     root->transform_->SetPosition(position);
     root->transform_->SetRotation(rotation);
-    for (auto& [src, dst] : pairs) dst->OnCopied();
+    for (Component* c : copy.components) c->OnCopied();
     Adopt(root, parent == nullptr);
     return root;
 }
@@ -247,7 +219,7 @@ void World::DestroyNow(GameObject* object) {
     }
     for (auto* o : tree)
         for (auto& c : o->components_) {
-            CancelInvoke(c.get(), nullptr);
+            timer_.Cancel(c.get(), nullptr);
             if (c->awoken_) c->OnDestroy();
             c->destroyPending_ = true;
         }
@@ -271,7 +243,7 @@ void World::DestroyNow(GameObject* object) {
 
 void World::DestroyComponentNow(Component* c) {
     DisableComponent(c);
-    CancelInvoke(c, nullptr);
+    timer_.Cancel(c, nullptr);
     if (c->awoken_) c->OnDestroy();
     c->destroyPending_ = true;
     auto& comps = c->owner_->components_;
@@ -324,111 +296,19 @@ int World::CountNamed(const std::string& name) const {
 }
 
 
-void World::OpenUrl(const std::string& url) {
-    // Only web pages: an address from a scene file must not start other
-    // programs through file: or custom schemes.
-    const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-    if (!web || url.find_first_of(" \t\r\n\"'`") != std::string::npos) {
-        Log::Warning("not opening \"" + url + "\": only http:// and https:// addresses without spaces or quotes are opened");
-        return;
-    }
-    if (services_.openUrl) services_.openUrl(url);
-    else Log::Info("open address: " + url);
-}
+void World::OpenUrl(const std::string& url) { OpenWebAddress(url, services_.openUrl); }
 
 // ---------------------------------------------------------------- timer and routines
 
 void World::ScheduleInvoke(Component* target, const std::string& op, float delay, float interval) {
-    if (!target->Class().FindOp(op)) {
-        Log::Warning("Trying to invoke " + std::string(target->Class().name) + "." + op +
-                     ", which is not a public operation (on " + target->gameObject()->Path() + ")");
-        return;
-    }
-    invocations_.push_back({target, op, time_.time + std::max(delay, 0.0f), interval, ++invocationOrder_});
+    timer_.Schedule(target, op, time_.time + std::max(delay, 0.0f), interval);
 }
-
-void World::CancelInvoke(const Component* target, const std::string* op) {
-    std::erase_if(invocations_, [&](const Invocation& inv) {
-        Component* t = inv.target.Get();
-        return (!t || t == target) && (!op || inv.op == *op);
-    });
-}
-
-bool World::IsInvoking(const Component* target, const std::string& op) const {
-    for (auto& inv : invocations_)
-        if (inv.target.Get() == target && inv.op == op) return true;
-    return false;
-}
-
-void World::RunTimer() {
-    // Earliest due first; each call may schedule or cancel others, so look
-    // again after every call rather than walking a stale list.
-    for (;;) {
-        size_t best = invocations_.size();
-        for (size_t i = 0; i < invocations_.size(); ++i) {
-            const Invocation& inv = invocations_[i];
-            if (inv.due > time_.time) continue;
-            if (best == invocations_.size() || inv.due < invocations_[best].due ||
-                (inv.due == invocations_[best].due && inv.order < invocations_[best].order))
-                best = i;
-        }
-        if (best == invocations_.size()) return;
-        Invocation& inv = invocations_[best];
-        Component* target = inv.target.Get();
-        const std::string op = inv.op;
-        if (!target) {
-            invocations_.erase(invocations_.begin() + static_cast<long>(best));
-            continue;
-        }
-        if (inv.interval < 0.0f) {
-            invocations_.erase(invocations_.begin() + static_cast<long>(best));
-        } else {
-            // A zero interval runs once per frame at most.
-            inv.due = inv.interval > 0.0f ? inv.due + inv.interval : std::nextafter(time_.time, 1e300);
-        }
-        CallOperation(*target, op, 0);
-    }
-}
-
-void World::StartRoutine(Component* owner, Routine routine) {
-    if (!routine.handle) return;
-    if (!owner->IsActiveAndEnabled()) {
-        Log::Warning("a routine cannot start on " + owner->gameObject()->Path() + ": it is switched off");
-        return;
-    }
-    auto h = routine.handle;
-    h.resume();
-    if (h.done()) return;
-    routines_.push_back({owner, std::move(routine), time_.time + h.promise().waitSeconds, time_.frameCount + 1});
-}
-
-void World::StopRoutines(const Component* owner) {
-    for (auto& r : routines_)
-        if (r.owner.Get() == owner) r.owner.Reset();  // freed after it stops running
-}
-
-void World::RunRoutines() {
-    for (size_t i = 0; i < routines_.size(); ++i) {
-        Component* owner = routines_[i].owner.Get();
-        if (!owner || !owner->IsActiveAndEnabled()) continue;
-        if (time_.frameCount < routines_[i].notBeforeFrame || time_.time < routines_[i].resumeAt) continue;
-        auto h = routines_[i].routine.handle;
-        h.resume();  // may start routines (push_back), so no references into routines_ across it
-        if (h.done()) {
-            routines_[i].owner.Reset();
-        } else {
-            routines_[i].resumeAt = time_.time + h.promise().waitSeconds;
-            routines_[i].notBeforeFrame = time_.frameCount + 1;
-        }
-    }
-    std::erase_if(routines_, [](const RunningRoutine& r) {
-        Component* o = r.owner.Get();
-        return !o || !o->IsActiveAndEnabled();
-    });
-}
+void World::CancelInvoke(const Component* target, const std::string* op) { timer_.Cancel(target, op); }
+bool World::IsInvoking(const Component* target, const std::string& op) const { return timer_.IsInvoking(target, op); }
+void World::StartRoutine(Component* owner, Routine routine) { routines_.Start(owner, std::move(routine), time_); }
+void World::StopRoutines(const Component* owner) { routines_.Stop(owner); }
 
 // ---------------------------------------------------------------- frame
-
 
 void World::RunStarts() {
     // Starts may enable more components; they start in the same pass.
@@ -457,9 +337,9 @@ void World::RunFixedSteps() {
             Component* c = live_[i].Get();
             if (c && c->started_ && c->IsActiveAndEnabled()) c->FixedUpdate();
         }
-        for (auto* s : systems_) s->BeforePhysicsStep(*this, step);
-        for (auto* s : systems_) s->PhysicsStep(*this, step);
-        for (auto* s : systems_) s->AfterPhysicsStep(*this, step);
+        for (auto& s : systems_) s->BeforePhysicsStep(*this, step);
+        for (auto& s : systems_) s->PhysicsStep(*this, step);
+        for (auto& s : systems_) s->AfterPhysicsStep(*this, step);
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
     }
@@ -483,9 +363,9 @@ void World::Frame(float realSeconds) {
         Component* c = live_[i].Get();
         if (c && c->started_ && c->IsActiveAndEnabled()) c->Update();
     }
-    RunTimer();
-    RunRoutines();
-    for (auto* s : systems_) s->AfterUpdate(*this, time_.deltaTime);
+    timer_.Run(time_.time);
+    routines_.Run(time_);
+    for (auto& s : systems_) s->AfterUpdate(*this, time_.deltaTime);
     input_.EndFrame();
     EndOfFrame();
 }
@@ -513,19 +393,7 @@ void World::EndOfFrame() {
             Log::Error(error);
         }
     }
-    CommitStore("");
-}
-
-void World::CommitStore(const char* when) {
-    // The writes stay pending and are tried again every frame; say so once
-    // when saving starts failing and once when it works again, not 60 times a second.
-    std::string error;
-    const bool ok = prefs_.Commit(error);
-    if (!ok && !storeFailing_)
-        Log::Error(std::string("saving the store failed") + when + ": " + error + " (trying again every frame)");
-    else if (ok && storeFailing_)
-        Log::Info("saving the store works again");
-    storeFailing_ = !ok;
+    store_.Commit(prefs_, "");
 }
 
 // ---------------------------------------------------------------- scenes
@@ -548,7 +416,7 @@ void World::UnloadScene() {
     componentsToDestroy_.clear();
     std::erase_if(live_, [](const Ref<Component>& r) { return !r.Get(); });
     templates_.clear();
-    copyCounters_.clear();
+    copier_.ResetNames();
 }
 
 bool World::SwapInScene(const std::string& name, std::string& error) {
@@ -560,7 +428,7 @@ bool World::SwapInScene(const std::string& name, std::string& error) {
     LoadedScene loaded;
     if (!scenes_->Build(*this, name, loaded, error)) return false;
     UnloadScene();
-    CommitStore(" at scene change");
+    store_.Commit(prefs_, " at scene change");
     sceneName_ = name;
     lastLoadError_.clear();
     for (auto& t : loaded.templates) templates_.push_back(std::move(t));
@@ -572,16 +440,10 @@ bool World::SwapInScene(const std::string& name, std::string& error) {
     // Everything is live before anything wakes, so Awake can find any object.
     for (auto* r : roots) {
         roots_.push_back(r);
-        std::vector<GameObject*> stack{r};
-        while (!stack.empty()) {
-            GameObject* o = stack.back();
-            stack.pop_back();
-            o->live_ = true;
-            for (auto* c : o->children_) stack.push_back(c);
-        }
+        MarkLive(r);
         r->UpdateActiveInHierarchy(true, nullptr);
     }
-    for (auto* s : systems_) s->OnSceneLoaded(*this);
+    for (auto& s : systems_) s->OnSceneLoaded(*this);
     for (auto* r : roots) WakeTree(r);
     return true;
 }

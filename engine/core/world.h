@@ -4,27 +4,26 @@
 // scene loads at the end of the frame, and holds the services the
 // behaviours use (store, random, physics, navigation, ads...).
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/player/input.h"
+#include "engine/core/input.h"
 #include "engine/core/object.h"
 #include "engine/store/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/store_status.h"
+#include "engine/core/templates.h"
 #include "engine/core/time.h"
+#include "engine/core/timer.h"
 
 namespace hm {
 
 class PhysicsWorld;
 class Navigation;
 class AdsService;
-class SceneLibrary;
-class Collider;
-class PhysicsSync;
-class NavigationSync;
+class SceneSource;
 
 // The platform's services. Any may be absent (a test without physics, say);
 // the engine components that need one then stay inert.
@@ -36,8 +35,11 @@ struct Services {
     std::function<void(const std::string&)> openUrl;
 };
 
-// Engine parts that follow the scene (physics sync, navigation, audio...)
-// hook into the frame here rather than the World knowing each of them.
+// Engine parts that follow the scene (physics sync, navigation sync) hook
+// into the frame here rather than the World knowing each of them. Each
+// registers a maker; every World made afterwards calls the makers in
+// registration order, and a maker gives null when the service its system
+// needs is absent. RegisterEngineClasses registers the engine's own.
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
@@ -47,6 +49,8 @@ public:
     virtual void AfterPhysicsStep(World&, float) {}
     virtual void AfterUpdate(World&, float) {}
 };
+using WorldSystemMaker = std::unique_ptr<WorldSystem> (*)(World& world);
+void RegisterWorldSystem(WorldSystemMaker make);  // once per maker; again does nothing
 
 class World {
 public:
@@ -77,8 +81,8 @@ public:
     }
 
     // ---- scenes
-    void SetSceneLibrary(SceneLibrary* library) { scenes_ = library; }
-    SceneLibrary* sceneLibrary() const { return scenes_; }
+    void SetSceneLibrary(const SceneSource* library) { scenes_ = library; }
+    const SceneSource* sceneLibrary() const { return scenes_; }
     // Takes effect at the end of the frame. A scene that fails to load leaves
     // the current one running and logs why.
     void LoadScene(const std::string& name);
@@ -104,13 +108,16 @@ public:
     PhysicsWorld* physics() const { return services_.physics; }
     Navigation* navigation() const { return services_.navigation; }
     AdsService* ads() const { return services_.ads; }
-    // The scene's side of physics and navigation; null without the service.
-    PhysicsSync* physicsSync() const { return physicsSync_.get(); }
-    NavigationSync* navigationSync() const { return navigationSync_.get(); }
+    // The World's system of type T (the scene's side of physics or
+    // navigation, say); null when it has none, as without the service.
+    template <class T> T* System() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
     void OpenUrl(const std::string& url);
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
-    void AddSystem(WorldSystem* system) { systems_.push_back(system); }
     // Called when the World ends: every live component gets OnDisable/OnDestroy.
     void Shutdown();
 
@@ -133,45 +140,26 @@ public:
     }
 
 private:
-    struct Invocation {
-        Ref<Component> target;
-        std::string op;
-        double due = 0.0;
-        float interval = -1.0f;  // < 0: once
-        uint64_t order = 0;
-    };
-    struct RunningRoutine {
-        Ref<Component> owner;
-        Routine routine;
-        double resumeAt = 0.0;
-        long notBeforeFrame = 0;
-    };
-
-    void Register(GameObject* object);           // into all_
+    void MarkLive(GameObject* root);             // the whole tree is part of the scene now
+    void AwakeOnce(Component* c);                // Awake, the first time only, and into live_
     void WakeTree(GameObject* object);           // Awake + OnEnable for what just became live
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
     void RunStarts();
     void RunFixedSteps();
-    void RunTimer();
-    void RunRoutines();
     void EndOfFrame();
     void DestroyNow(GameObject* object);
     void DestroyComponentNow(Component* c);
     void UnloadScene();
     bool SwapInScene(const std::string& name, std::string& error);
-    void CommitStore(const char* when);
-    void DeliverTriggers();
 
     Services services_;
-    SceneLibrary* scenes_ = nullptr;
+    const SceneSource* scenes_ = nullptr;
     Time time_;
     Prefs prefs_;
     Random random_;
     Input input_;
-    std::vector<WorldSystem*> systems_;
-    std::unique_ptr<PhysicsSync> physicsSync_;
-    std::unique_ptr<NavigationSync> navigationSync_;
+    std::vector<std::unique_ptr<WorldSystem>> systems_;  // from the registered makers, in their order
 
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object of the world, templates aside
     std::vector<GameObject*> roots_;
@@ -180,16 +168,15 @@ private:
     std::vector<Ref<Component>> toStart_;
     std::vector<Ref<GameObject>> toDestroy_;
     std::vector<Ref<Component>> componentsToDestroy_;
-    std::vector<Invocation> invocations_;
-    uint64_t invocationOrder_ = 0;
-    std::vector<RunningRoutine> routines_;
-    std::map<std::string, int> copyCounters_;
+    Timer timer_;
+    RoutineRunner routines_;
+    TemplateCopier copier_;
+    StoreStatus store_;
     std::string sceneName_;
     std::string pendingScene_;
     std::string lastLoadError_;
     double accumulator_ = 0.0;
     bool quitRequested_ = false;
-    bool storeFailing_ = false;
     bool shutDown_ = false;
 };
 

@@ -7,10 +7,10 @@ namespace hm {
 
 void NavSurface::Reflect(Reflector<NavSurface>& r) { r.Field("walkable", &NavSurface::walkable); }
 void NavSurface::OnEnable() {
-    if (NavigationSync* sync = world().navigationSync()) sync->MarkDirty();
+    if (NavigationSync* sync = world().System<NavigationSync>()) sync->MarkDirty();
 }
 void NavSurface::OnDisable() {
-    if (NavigationSync* sync = world().navigationSync()) sync->MarkDirty();
+    if (NavigationSync* sync = world().System<NavigationSync>()) sync->MarkDirty();
 }
 
 void NavAgent::Reflect(Reflector<NavAgent>& r) {
@@ -22,7 +22,7 @@ void NavAgent::Reflect(Reflector<NavAgent>& r) {
 }
 
 bool NavAgent::SetDestination(const Vec3& destination) {
-    NavigationSync* sync = world().navigationSync();
+    NavigationSync* sync = world().System<NavigationSync>();
     if (sync && agent_) {
         if (!sync->navigation().SetDestination(agent_, destination)) return false;
         sync->navigation().SetSpeed(agent_, speed);
@@ -34,12 +34,12 @@ bool NavAgent::SetDestination(const Vec3& destination) {
 
 void NavAgent::SetStopped(bool stopped) {
     stopped_ = stopped;
-    if (NavigationSync* sync = world().navigationSync(); sync && agent_) sync->navigation().SetStopped(agent_, stopped);
+    if (NavigationSync* sync = world().System<NavigationSync>(); sync && agent_) sync->navigation().SetStopped(agent_, stopped);
 }
 
 float NavAgent::remainingDistance() const {
     if (!hasDestination_) return 0.0f;
-    NavigationSync* sync = world().navigationSync();
+    NavigationSync* sync = world().System<NavigationSync>();
     if (sync && agent_) return sync->navigation().RemainingDistance(agent_);
     return Distance(transform().position(), destination_);
 }
@@ -47,17 +47,17 @@ float NavAgent::remainingDistance() const {
 bool NavAgent::Arrived() const { return hasDestination_ && remainingDistance() <= stoppingDistance; }
 
 Vec3 NavAgent::velocity() const {
-    NavigationSync* sync = world().navigationSync();
+    NavigationSync* sync = world().System<NavigationSync>();
     return sync && agent_ ? sync->navigation().Velocity(agent_) : Vec3(0.0f);
 }
 
 void NavAgent::Warp(const Vec3& position) {
     transform().SetPosition(position);
-    if (NavigationSync* sync = world().navigationSync(); sync && agent_) sync->navigation().Warp(agent_, position);
+    if (NavigationSync* sync = world().System<NavigationSync>(); sync && agent_) sync->navigation().Warp(agent_, position);
 }
 
 void NavAgent::OnEnable() {
-    NavigationSync* sync = world().navigationSync();
+    NavigationSync* sync = world().System<NavigationSync>();
     if (!sync) return;
     if (!agent_) {
         AgentDesc d;
@@ -78,11 +78,11 @@ void NavAgent::OnEnable() {
 }
 
 void NavAgent::OnDisable() {
-    if (NavigationSync* sync = world().navigationSync(); sync && agent_) sync->navigation().SetEnabled(agent_, false);
+    if (NavigationSync* sync = world().System<NavigationSync>(); sync && agent_) sync->navigation().SetEnabled(agent_, false);
 }
 
 void NavAgent::OnDestroy() {
-    if (NavigationSync* sync = world().navigationSync(); sync && agent_) sync->navigation().RemoveAgent(agent_);
+    if (NavigationSync* sync = world().System<NavigationSync>(); sync && agent_) sync->navigation().RemoveAgent(agent_);
     agent_ = 0;
 }
 

@@ -39,6 +39,8 @@ public:
     Vec3 velocity() const;
     void Warp(const Vec3& position);
 
+    // The crowd moves the object: a collider on it makes a kinematic body.
+    Mover MovesItsObject() const override { return Mover::Code; }
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

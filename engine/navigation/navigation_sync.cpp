@@ -9,6 +9,11 @@
 
 namespace hm {
 
+std::unique_ptr<WorldSystem> NavigationSync::Make(World& world) {
+    if (!world.navigation()) return nullptr;
+    return std::make_unique<NavigationSync>(*world.navigation());
+}
+
 bool NavigationSync::Rebuild(World& world) {
     dirty_ = false;
     NavBuildInput in;

@@ -2,6 +2,7 @@
 // Builds the navmesh from the scene's NavSurface objects when a scene loads
 // (and again when one is switched on or off), steps the crowd each frame in
 // scaled time, and moves each agent's object to where its agent walked.
+#include <memory>
 #include <vector>
 
 #include "engine/navigation/navigation_service.h"
@@ -14,6 +15,8 @@ class NavAgent;
 class NavigationSync final : public WorldSystem {
 public:
     explicit NavigationSync(Navigation& navigation) : navigation_(navigation) {}
+    // For RegisterWorldSystem: one per World that has the navigation service.
+    static std::unique_ptr<WorldSystem> Make(World& world);
     Navigation& navigation() { return navigation_; }
     void MarkDirty() { dirty_ = dirty_ || !loading_; }
     bool built() const { return built_; }

@@ -1,9 +1,7 @@
 #include "engine/physics/colliders.h"
 
-#include "engine/player/controllers.h"
 #include "engine/core/log.h"
 #include "engine/view/meshes.h"
-#include "engine/navigation/agents.h"
 #include "engine/physics/physics_sync.h"
 #include "engine/core/world.h"
 
@@ -14,22 +12,28 @@ namespace hm {
 Rigidbody* Collider::attachedRigidbody() const { return gameObject()->GetComponent<Rigidbody>(); }
 
 namespace {
+bool AnyMoves(const GameObject& o, Component::Mover who) {
+    for (const auto& c : o.components())
+        if (c->MovesItsObject() == who) return true;
+    return false;
+}
+
 // Objects moved by code every frame need kinematic bodies, or static trigger
 // volumes would never notice them (two static things never "enter").
 Motion MotionFor(const Collider& c) {
     if (Rigidbody* rb = c.attachedRigidbody())
         return rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
-    GameObject* o = c.gameObject();
-    if (o->GetComponent<NavAgent>() || o->GetComponent<VehicleController>()) return Motion::Kinematic;
+    if (AnyMoves(*c.gameObject(), Component::Mover::Code)) return Motion::Kinematic;
     return Motion::Static;
 }
 }  // namespace
 
 void Collider::OnEnable() {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (!sync) return;
-    // The walking player is a physics character; its collider only names it in trigger reports.
-    if (gameObject()->GetComponent<FirstPersonController>()) return;
+    // An object with a body of its own (the walking player's character): this
+    // collider only names it in trigger reports.
+    if (AnyMoves(*gameObject(), Component::Mover::OwnBody)) return;
     if (body_) {
         sync->physics().SetEnabled(body_, true);
         return;
@@ -51,11 +55,11 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
     // The body stays (switched off) so volumes it was in report its leaving.
-    if (PhysicsSync* sync = world().physicsSync(); sync && body_) sync->physics().SetEnabled(body_, false);
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && body_) sync->physics().SetEnabled(body_, false);
 }
 
 void Collider::OnDestroy() {
-    if (PhysicsSync* sync = world().physicsSync(); sync && body_) {
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && body_) {
         sync->Remove(body_);
         sync->physics().DestroyBody(body_);
     }
@@ -63,7 +67,7 @@ void Collider::OnDestroy() {
 }
 
 void Collider::Rebuild() {
-    if (PhysicsSync* sync = world().physicsSync(); sync && body_) {
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && body_) {
         sync->Remove(body_);
         sync->physics().DestroyBody(body_);
     }
@@ -147,7 +151,7 @@ BodyId Rigidbody::Body() const {
 
 void Rigidbody::SetKinematic(bool kinematic) {
     isKinematic = kinematic;
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     const BodyId b = Body();
     if (!sync || !b) return;
     sync->physics().SetKinematic(b, kinematic);
@@ -155,32 +159,32 @@ void Rigidbody::SetKinematic(bool kinematic) {
 }
 
 void Rigidbody::AddImpulse(const Vec3& impulse) {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (const BodyId b = Body(); sync && b) sync->physics().ApplyImpulse(b, impulse);
 }
 
 Vec3 Rigidbody::velocity() const {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     const BodyId b = Body();
     return sync && b ? sync->physics().GetVelocity(b) : Vec3(0.0f);
 }
 
 void Rigidbody::SetVelocity(const Vec3& v) {
-    PhysicsSync* sync = world().physicsSync();
+    PhysicsSync* sync = world().System<PhysicsSync>();
     if (const BodyId b = Body(); sync && b) sync->physics().SetVelocity(b, v);
 }
 
 // A body made before its Rigidbody woke is rebuilt with the right motion.
 void Rigidbody::OnEnable() {
     if (Collider* c = gameObject()->GetComponent<Collider>(); c && c->body()) {
-        PhysicsSync* sync = world().physicsSync();
+        PhysicsSync* sync = world().System<PhysicsSync>();
         if (sync) sync->SetMotion(c->body(), isKinematic ? Motion::Kinematic : Motion::Dynamic);
     }
 }
 void Rigidbody::OnDisable() {}
 
 bool Raycast(World& world, const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit) {
-    PhysicsSync* sync = world.physicsSync();
+    PhysicsSync* sync = world.System<PhysicsSync>();
     if (!sync || glm::length(direction) < 1e-6f) return false;
     RayHit h;
     if (!sync->physics().Raycast(origin, glm::normalize(direction), maxDistance, h)) return false;

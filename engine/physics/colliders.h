@@ -2,8 +2,9 @@
 // Colliders and rigid bodies on scene objects, backed by the physics service.
 // A collider's body exists while the collider is active and enabled; a
 // Rigidbody on the same object makes it dynamic (or kinematic), otherwise it
-// is static and follows its transform. Trigger volumes report enter, stay and
-// leave to every behaviour of both objects.
+// is static and follows its transform, or kinematic when another component
+// moves the object by code (Component::MovesItsObject). Trigger volumes
+// report enter, stay and leave to every behaviour of both objects.
 #include <string>
 
 #include "engine/core/object.h"

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/player/controllers.h"
 #include "engine/physics/colliders.h"
 
 namespace hm {
+
+std::unique_ptr<WorldSystem> PhysicsSync::Make(World& world) {
+    if (!world.physics()) return nullptr;
+    return std::make_unique<PhysicsSync>(*world.physics());
+}
 
 void PhysicsSync::Add(BodyId body, Collider* collider, Motion motion) {
     Entry e;
@@ -42,15 +46,13 @@ Collider* PhysicsSync::ColliderOf(BodyId body) const {
     return nullptr;
 }
 
-void PhysicsSync::AddCharacter(FirstPersonController* controller, BodyId characterBody) {
-    characters_.push_back(controller);
-    if (Collider* c = controller->gameObject()->GetComponent<Collider>()) characterColliders_[characterBody] = c;
+void PhysicsSync::AddCharacter(Component* owner, BodyId characterBody, AfterStep afterStep) {
+    characters_.push_back({owner, afterStep});
+    if (Collider* c = owner->gameObject()->GetComponent<Collider>()) characterColliders_[characterBody] = c;
 }
 
-void PhysicsSync::RemoveCharacter(FirstPersonController* controller) {
-    std::erase_if(characters_, [controller](const Ref<FirstPersonController>& r) {
-        return !r.Get() || r.Get() == controller;
-    });
+void PhysicsSync::RemoveCharacter(Component* owner) {
+    std::erase_if(characters_, [owner](const Character& ch) { return !ch.owner.Get() || ch.owner.Get() == owner; });
 }
 
 void PhysicsSync::BeforePhysicsStep(World&, float) {
@@ -89,7 +91,8 @@ void PhysicsSync::AfterPhysicsStep(World&, float) {
         e.rotation = c->transform().rotation();
     }
     for (size_t i = 0; i < characters_.size(); ++i)
-        if (FirstPersonController* f = characters_[i].Get()) f->SyncFromCharacter();
+        if (Component* owner = characters_[i].owner.Get(); owner && owner->IsActiveAndEnabled())
+            characters_[i].afterStep(*owner);
 
     // A copy, as a handler may create or destroy colliders; kept between steps
     // so that a step with the same overlaps allocates nothing.

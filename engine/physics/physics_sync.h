@@ -3,6 +3,7 @@
 // bodies follow their transforms before each step, dynamic bodies and
 // walking characters write their transforms after it, and trigger events go
 // to the behaviours of both objects.
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -12,19 +13,24 @@
 namespace hm {
 
 class Collider;
-class FirstPersonController;
 
 class PhysicsSync final : public WorldSystem {
 public:
     explicit PhysicsSync(PhysicsWorld& physics) : physics_(physics) {}
+    // For RegisterWorldSystem: one per World that has the physics service.
+    static std::unique_ptr<WorldSystem> Make(World& world);
     PhysicsWorld& physics() { return physics_; }
 
     void Add(BodyId body, Collider* collider, Motion motion);
     void Remove(BodyId body);
     void SetMotion(BodyId body, Motion motion);
     Collider* ColliderOf(BodyId body) const;
-    void AddCharacter(FirstPersonController* controller, BodyId characterBody);
-    void RemoveCharacter(FirstPersonController* controller);
+    // A component that walks its object as a physics character (see
+    // Component::Mover::OwnBody); afterStep runs for it after each step,
+    // while it is active and enabled, to move the object where the character went.
+    using AfterStep = void (*)(Component& owner);
+    void AddCharacter(Component* owner, BodyId characterBody, AfterStep afterStep);
+    void RemoveCharacter(Component* owner);
     // Physics steps run so far (the console waits for one).
     uint64_t steps() const { return steps_; }
 
@@ -48,7 +54,11 @@ private:
     std::vector<std::pair<BodyId, BodyId>> overlaps_;
     std::vector<TriggerEvent> events_;
     void Deliver(TriggerEvent::Kind kind, Collider* trigger, Collider* other);
-    std::vector<Ref<FirstPersonController>> characters_;
+    struct Character {
+        Ref<Component> owner;
+        AfterStep afterStep = nullptr;
+    };
+    std::vector<Character> characters_;
     uint64_t steps_ = 0;
 };
 

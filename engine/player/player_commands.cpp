@@ -3,8 +3,8 @@
 
 #include "engine/console/commands.h"
 #include "engine/console/console.h"
-#include "engine/player/controllers.h"
 #include "engine/core/parse.h"
+#include "engine/player/first_person.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_sync.h"
 #include "engine/view/render.h"
@@ -47,7 +47,7 @@ void RegisterPlayerCommands(Console& console) {
     using Args = Console::Args;
     World& world = console.world();
     auto stepPhysics = [&world, &console] {
-        PhysicsSync* sync = world.physicsSync();
+        PhysicsSync* sync = world.System<PhysicsSync>();
         const uint64_t before = sync ? sync->steps() : 0;
         // Frames until one physics step has run (none at time scale 0).
         for (int i = 0; i < 4 && sync && sync->steps() == before; ++i) console.RunFrames(1);

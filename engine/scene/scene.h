@@ -24,24 +24,21 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/scene_source.h"
+
 namespace hm {
 
 class World;
 class GameObject;
 
-struct LoadedScene {
-    std::vector<std::unique_ptr<GameObject>> objects;    // every object, roots have no parent
-    std::vector<std::unique_ptr<GameObject>> templates;  // every template object
-};
-
-class SceneLibrary {
+class SceneLibrary final : public SceneSource {
 public:
     void AddFolder(const std::string& folder);  // searched before the ones added earlier
     const std::vector<std::string>& Folders() const { return folders_; }
     // The file of a scene, or "" when no folder has it. Names are plain file
     // names: no folders, no "..".
-    std::string Locate(const std::string& name, std::string& error) const;
-    bool Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const;
+    std::string Locate(const std::string& name, std::string& error) const override;
+    bool Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const override;
 
 private:
     // FOLDER/SUB/NAME.json in the first folder that has it, or "" with a message.

@@ -10,7 +10,9 @@
 
 #include "engine/ads/ads_service.h"
 #include "engine/console/console.h"
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
+#include "engine/ui/nav_markers.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/console/console.h"
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "platform/window/audio_output.h"

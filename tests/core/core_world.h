@@ -14,6 +14,7 @@
 #include "engine/core/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/core/world.h"
+#include "engine/scene/engine_classes.h"
 
 namespace hm::test {
 

@@ -2,7 +2,8 @@
 #include <climits>
 
 #include "core_world.h"
-#include "engine/player/controllers.h"
+#include "engine/player/vehicle.h"
+#include "engine/ui/nav_markers.h"
 #include "engine/view/render.h"
 #include "engine/ui/widget_behaviours.h"
 

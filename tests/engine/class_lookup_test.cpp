@@ -6,6 +6,7 @@
 #include "engine/console/commands.h"
 #include "engine/console/console.h"
 #include "engine/core/registry.h"
+#include "engine/scene/engine_classes.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 

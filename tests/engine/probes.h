@@ -8,6 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/routine.h"
 #include "engine/core/world.h"
+#include "engine/scene/engine_classes.h"
 
 namespace hm::test {
 

@@ -11,6 +11,7 @@
 #include "engine/core/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/core/world.h"
+#include "engine/scene/engine_classes.h"
 #include "platform/platform.h"
 
 namespace {

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/view/animation.h"
-#include "engine/player/controllers.h"
+#include "engine/player/vehicle.h"
+#include "engine/ui/nav_markers.h"
 #include "engine/core/log.h"
 #include "engine/navigation/agents.h"
+#include "engine/navigation/navigation_sync.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics_sync.h"
 #include "engine/core/registry.h"
 #include "engine/view/render.h"
 #include "engine/scene/scene.h"
 #include "engine/core/world.h"
+#include "engine/scene/engine_classes.h"
 #include "platform/platform.h"
 
 namespace hm::test {
@@ -82,6 +86,21 @@ TEST_F(Services, TriggersReportEnterStayLeaveToBothObjects) {
     mover.SetPosition(Vec3(4, 1, 0));
     Step();
     EXPECT_EQ(Events(), (std::vector<std::string>{"volume exit Mover", "mover exit Volume"}));
+}
+
+// The agent and the vehicle move their objects themselves; their colliders
+// must make kinematic bodies (two static ones never "enter"), whether the
+// collider comes before the mover on the object (the Car) or after (the Walker).
+TEST_F(Services, VolumesNoticeObjectsMovedByCodeWhicheverComponentComesFirst) {
+    Obj("/Car")->transform().SetPosition(Vec3(8, 0, 0));
+    Step();
+    EXPECT_EQ(Without(Events(), "stay"), (std::vector<std::string>{"volume enter Car"}));
+    Obj("/Car")->transform().SetPosition(Vec3(0, 0, 10));
+    Step();
+    Events().clear();
+    Obj("/Walker")->GetComponent<NavAgent>()->Warp(Vec3(8, 0, 0));
+    Step();
+    EXPECT_EQ(Without(Events(), "stay"), (std::vector<std::string>{"volume enter Walker"}));
 }
 
 TEST_F(Services, SwitchingOffOrDestroyingInsideAVolumeReportsLeaving) {
@@ -187,6 +206,24 @@ TEST_F(Services, AnAnimatorPlaysOnlyItsOwnStatesAndTheHighestPriorityActiveCamer
 
 namespace hm::test {
 namespace {
+
+TEST(WorldSystems, AWorldMakesOneOfEachEngineSystemWhoseServiceItHasAndNoneOtherwise) {
+    RegisterEngineClasses();
+    RegisterEngineClasses();  // every test fixture registers again: still one of each
+    auto physics = CreateBulletPhysics();
+    {
+        World bare;
+        EXPECT_EQ(bare.System<PhysicsSync>(), nullptr);
+        EXPECT_EQ(bare.System<NavigationSync>(), nullptr);
+    }
+    World withPhysics(hm::Services{physics.get(), nullptr, nullptr, {}});
+    PhysicsSync* sync = withPhysics.System<PhysicsSync>();
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(&sync->physics(), physics.get());
+    EXPECT_EQ(withPhysics.System<NavigationSync>(), nullptr);
+    withPhysics.Frame(0.02f);
+    EXPECT_EQ(sync->steps(), 1u) << "stepped once, so registered once";
+}
 
 TEST(NavMarkersProjection, OnScreenTargetsShowWhereTheCameraSeesThemOthersPinToTheEdge) {
     RegisterEngineClasses();

@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include "engine/console/console.h"
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/core/world.h"
+#include "engine/scene/engine_classes.h"
 #include "platform/window/window_runtime.h"
 
 namespace {

@@ -1,9 +1,14 @@
-// Every engine component class, registered by name for scene files.
+#include "engine/scene/engine_classes.h"
+
 #include "engine/view/animation.h"
 #include "engine/audio/audio.h"
-#include "engine/player/controllers.h"
+#include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
+#include "engine/ui/nav_markers.h"
 #include "engine/navigation/agents.h"
+#include "engine/navigation/navigation_sync.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/physics_sync.h"
 #include "engine/core/registry.h"
 #include "engine/view/render.h"
 #include "engine/ui/widget_behaviours.h"
@@ -12,6 +17,9 @@
 namespace hm {
 
 void RegisterEngineClasses() {
+    // Physics steps before navigation reads where things are.
+    RegisterWorldSystem(&PhysicsSync::Make);
+    RegisterWorldSystem(&NavigationSync::Make);
     Register<Transform>();
     // widgets
     Register<Canvas>();

@@ -1,0 +1,20 @@
+#include "engine/core/store_status.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/store/prefs.h"
+
+namespace hm {
+
+void StoreStatus::Commit(Prefs& prefs, const char* when) {
+    std::string error;
+    const bool ok = prefs.Commit(error);
+    if (!ok && !failing_)
+        Log::Error(std::string("saving the store failed") + when + ": " + error + " (trying again every frame)");
+    else if (ok && failing_)
+        Log::Info("saving the store works again");
+    failing_ = !ok;
+}
+
+}  // namespace hm

@@ -1,0 +1,21 @@
+#pragma once
+// Saving the store at the end of every frame, and saying when that fails.
+// Writes that fail stay pending and are tried again every frame; the log says
+// so once when saving starts failing and once when it works again, not 60
+// times a second.
+namespace hm {
+
+class Prefs;
+
+class StoreStatus {
+public:
+    // Commits the pending writes; `when` finishes the failure message
+    // (" at quit", " at scene change", or "" at the end of a frame).
+    void Commit(Prefs& prefs, const char* when);
+    bool failing() const { return failing_; }
+
+private:
+    bool failing_ = false;
+};
+
+}  // namespace hm

@@ -1,0 +1,16 @@
+#pragma once
+// Which addresses the game opens (a button's "rate us" link, say): web pages
+// only. An address from a scene file must not start other programs through
+// file: or custom schemes, nor smuggle arguments in through spaces or quotes.
+#include <functional>
+#include <string>
+
+namespace hm {
+
+// http:// or https://, with no spaces or quotes.
+bool IsWebAddress(const std::string& url);
+// Hands a web address to `open` (the platform's browser); without one
+// (headless) logs it. Anything else is refused with a warning.
+void OpenWebAddress(const std::string& url, const std::function<void(const std::string&)>& open);
+
+}  // namespace hm

@@ -1,0 +1,138 @@
+#include "engine/player/first_person.h"
+
+#include <cmath>
+
+#include "engine/physics/physics_sync.h"
+#include "engine/core/world.h"
+
+namespace hm {
+
+void Joystick::Reflect(Reflector<Joystick>& r) {
+    r.Field("value", &Joystick::value);
+    r.Field("radius", &Joystick::radius);
+}
+
+void LookArea::Reflect(Reflector<LookArea>& r) { r.Field("drag", &LookArea::drag); }
+
+void FirstPersonController::Reflect(Reflector<FirstPersonController>& r) {
+    r.Field("view", &FirstPersonController::view);
+    r.Field("joystick", &FirstPersonController::joystick);
+    r.Field("lookArea", &FirstPersonController::lookArea);
+    r.Field("walkSpeed", &FirstPersonController::walkSpeed);
+    r.Field("lookSensitivityX", &FirstPersonController::lookSensitivityX);
+    r.Field("lookSensitivityY", &FirstPersonController::lookSensitivityY);
+    r.Field("minPitch", &FirstPersonController::minPitch);
+    r.Field("maxPitch", &FirstPersonController::maxPitch);
+    r.Field("radius", &FirstPersonController::radius);
+    r.Field("height", &FirstPersonController::height);
+    r.Field("eyeHeight", &FirstPersonController::eyeHeight);
+}
+
+namespace {
+float YawOf(const Quat& q) {
+    const Vec3 f = q * kForward;
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+}  // namespace
+
+void FirstPersonController::OnEnable() {
+    yaw_ = YawOf(transform().rotation());
+    PhysicsSync* sync = world().System<PhysicsSync>();
+    if (!sync) return;
+    const Vec3 feet = transform().position();
+    if (!character_) {
+        CharacterDesc d;
+        d.position = feet;
+        d.radius = radius;
+        d.height = height;
+        character_ = sync->physics().CreateCharacter(d);
+        if (character_)
+            sync->AddCharacter(this, sync->physics().CharacterBody(character_), [](Component& self) {
+                static_cast<FirstPersonController&>(self).SyncFromCharacter();
+            });
+    } else {
+        sync->physics().TeleportCharacter(character_, feet);
+        sync->physics().SetCharacterEnabled(character_, true);
+    }
+    lastFeet_ = feet;
+}
+
+void FirstPersonController::OnDisable() {
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && character_) {
+        sync->physics().SetCharacterWalk(character_, Vec3(0.0f));
+        sync->physics().SetCharacterEnabled(character_, false);
+    }
+}
+
+void FirstPersonController::OnDestroy() {
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && character_) {
+        sync->RemoveCharacter(this);
+        sync->physics().DestroyCharacter(character_);
+    }
+    character_ = 0;
+}
+
+void FirstPersonController::Teleport(const Vec3& feet, float yawDegrees) {
+    transform().SetPosition(feet);
+    yaw_ = yawDegrees;
+    pitch_ = 0.0f;
+    transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
+    if (Transform* v = view.Get()) v->localRotation = QuatIdentity();
+    if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && character_) sync->physics().TeleportCharacter(character_, feet);
+    lastFeet_ = feet;
+}
+
+void FirstPersonController::TeleportTo(const Transform& where) { Teleport(where.position(), YawOf(where.rotation())); }
+
+void FirstPersonController::LookAt(const Vec3& point) {
+    const Vec3 eye = view ? view->position() : transform().position() + Vec3(0, eyeHeight, 0);
+    const Vec3 d = point - eye;
+    const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    if (flat < 1e-5f && std::abs(d.y) < 1e-5f) return;
+    yaw_ = glm::degrees(std::atan2(d.x, d.z));
+    pitch_ = glm::clamp(glm::degrees(std::atan2(d.y, flat)), minPitch, maxPitch);
+    transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
+    // Positive pitch looks up: a rotation about the view's right (x) axis by -pitch.
+    if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(-pitch_, kRight);
+}
+
+void FirstPersonController::FixedUpdate() {
+    PhysicsSync* sync = world().System<PhysicsSync>();
+    if (!sync || !character_) return;
+    // Code that moved the player (a teleport by the game) wins over the character.
+    const Vec3 now = transform().position();
+    if (Distance(now, lastFeet_) > 1e-4f) {
+        sync->physics().TeleportCharacter(character_, now);
+        lastFeet_ = now;
+    }
+    Vec2 move = world().input().move;
+    if (Joystick* j = joystick.Get(); j && j->IsActiveAndEnabled()) move += j->value;
+    if (glm::length(move) > 1.0f) move = glm::normalize(move);
+    const Quat yawRot = AngleAxisDegrees(yaw_, kUp);
+    const Vec3 forward = yawRot * kForward;
+    const Vec3 right = yawRot * Vec3(-1.0f, 0.0f, 0.0f);  // forward +z and up +y put the player's right at -x
+    sync->physics().SetCharacterWalk(character_, (forward * move.y + right * move.x) * walkSpeed);
+}
+
+void FirstPersonController::SyncFromCharacter() {
+    PhysicsSync* sync = world().System<PhysicsSync>();
+    if (!sync || !character_ || !IsActiveAndEnabled()) return;
+    lastFeet_ = sync->physics().CharacterFeet(character_);
+    transform().SetPosition(lastFeet_);
+}
+
+void FirstPersonController::Update() {
+    Vec2 look = world().input().look;
+    if (LookArea* a = lookArea.Get()) {
+        look += a->drag;
+        a->drag = Vec2(0.0f);
+    }
+    if (look.x == 0.0f && look.y == 0.0f) return;
+    // Yaw grows towards +x, which is the player's left: a drag to the right turns right.
+    yaw_ -= look.x * lookSensitivityX;
+    pitch_ = glm::clamp(pitch_ + look.y * lookSensitivityY, minPitch, maxPitch);
+    transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
+    if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(-pitch_, kRight);
+}
+
+}  // namespace hm

@@ -65,6 +65,11 @@ bool Runtime::Init(const Options& options, std::string& error) {
     frameDriver_ = [this] { Frame(kHeadlessFrame); };
     console_ = std::make_unique<Console>(*world_, [this] { frameDriver_(); });
     AddWorldCommands(*console_, *world_);
+    console_->AddExpression("saving", "saving, \"ok\" or \"failing\" while the saved game cannot be written",
+                            [this](const std::string&, std::string& v, std::string&) {
+                                v = world_->StoreFailing() ? "failing" : "ok";
+                                return true;
+                            });
 
     std::string first = options.scene;
     if (first.empty() && options.script.empty()) first = "Home";
@@ -77,6 +82,15 @@ void Runtime::Frame(float realSeconds) {
     // The ads service runs in real time: an ad's countdown goes on behind a pause.
     ads_->Update(realSeconds);
     world_->Frame(realSeconds);
+}
+
+bool Runtime::Finish(std::string& error) {
+    if (!world_) return true;
+    world_->Shutdown();
+    if (!world_->StoreFailing()) return true;
+    error = "your progress was NOT saved: " + world_->StoreError() +
+            " (the saved game keeps what was saved before this failed)";
+    return false;
 }
 
 int Runtime::RunHeadless() {

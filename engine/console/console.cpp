@@ -1,5 +1,6 @@
 #include "engine/console/console.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -23,12 +24,17 @@ struct FieldTarget {
 namespace {
 
 constexpr double kFramesPerSecond = 60.0;
+// Most frames one frames or wait line runs: a day of game time at 60 a second.
+constexpr long kMaxFrames = 24L * 60 * 60 * 60;
+// Highest time scale set accepts; past what a frame can step, time runs slower than asked.
+constexpr double kMaxTimeScale = 1e6;
 
 bool ParseLong(const std::string& s, long& out) {
     if (s.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     out = std::strtol(s.c_str(), &end, 10);
-    return end == s.c_str() + s.size();
+    return end == s.c_str() + s.size() && errno != ERANGE;
 }
 
 bool ParseNumber(const std::string& s, double& out) {
@@ -281,6 +287,10 @@ void Console::AddBuiltins() {
             error = "\"" + a[1] + "\" is not a count of frames";
             return false;
         }
+        if (n > kMaxFrames) {
+            error = "frames " + a[1] + " is too many: at most " + std::to_string(kMaxFrames) + " (a day) at once";
+            return false;
+        }
         RunFrames(n);
         return true;
     });
@@ -290,6 +300,11 @@ void Console::AddBuiltins() {
                    if (!arity(a, 2, 2, "wait SECONDS", error)) return false;
                    if (!ParseNumber(a[1], s) || s < 0) {
                        error = "\"" + a[1] + "\" is not a number of seconds";
+                       return false;
+                   }
+                   if (s * kFramesPerSecond > static_cast<double>(kMaxFrames)) {
+                       error = "wait " + a[1] + " is too long: at most " +
+                               std::to_string(kMaxFrames / static_cast<long>(kFramesPerSecond)) + " seconds (a day)";
                        return false;
                    }
                    RunFrames(std::lround(s * kFramesPerSecond));
@@ -367,8 +382,8 @@ void Console::AddBuiltins() {
                    if (!arity(a, 3, 3, "set EXPR VALUE", error)) return false;
                    if (a[1] == "timescale") {
                        double s = 0;
-                       if (!ParseNumber(a[2], s) || s < 0) {
-                           error = "\"" + a[2] + "\" is not a time scale";
+                       if (!ParseNumber(a[2], s) || s < 0 || s > kMaxTimeScale) {
+                           error = "\"" + a[2] + "\" is not a time scale (0 to 1000000)";
                            return false;
                        }
                        world_.time().timeScale = static_cast<float>(s);

@@ -97,6 +97,10 @@ public:
 
     // ---- services
     Prefs& prefs() { return prefs_; }
+    // True while the store refuses the writes (they stay pending and are
+    // tried again every frame); StoreError says why. Shown to the player.
+    bool StoreFailing() const { return storeFailing_; }
+    const std::string& StoreError() const { return storeError_; }
     // The player's input for this frame (the presenter writes it before Frame).
     Input& input() { return input_; }
     Random& random() { return random_; }
@@ -190,6 +194,7 @@ private:
     double accumulator_ = 0.0;
     bool quitRequested_ = false;
     bool storeFailing_ = false;
+    std::string storeError_;
     bool shutDown_ = false;
 };
 

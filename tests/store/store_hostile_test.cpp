@@ -16,6 +16,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/prefs.h"
+#include "app/runtime.h"
 #include "platform/store/sqlite_store.h"
 #include "store/store_test_util.h"
 
@@ -255,6 +256,46 @@ TEST(HostileStore, WhatAKillDuringCreationLeavesOpensAsANewStore) {
         ASSERT_TRUE(store->Commit({Set("Good", PrefValue::Int(1))}, error)) << error;
         EXPECT_FALSE(FileExists(path + ".new-" + std::to_string(getpid()))) << "the file it was made under stayed";
     }
+}
+
+}  // namespace
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+// ---------------------------------------------------------------- stops saving
+
+TEST(HostileStore, AStoreThatStopsBeingWritableIsShownAndQuitSaysProgressWasNotSaved) {
+    Log::SetEcho(false);
+    TempFolder dir;
+    Options options;
+    options.headless = true;
+    options.savePath = dir.File("save.sqlite3");
+    options.seed = 1;
+    Runtime runtime;
+    std::string error;
+    ASSERT_TRUE(runtime.Init(options, error)) << error;
+    std::string saving;
+    ASSERT_TRUE(runtime.console().Evaluate("saving", saving, error)) << error;
+    EXPECT_EQ(saving, "ok");
+
+    // Another program takes the write lock and keeps it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(options.savePath.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    runtime.world().prefs().SetInt("Yourcash", 999);
+    runtime.Frame(Runtime::kHeadlessFrame);
+    EXPECT_TRUE(runtime.world().StoreFailing());
+    ASSERT_TRUE(runtime.console().Evaluate("saving", saving, error)) << error;
+    EXPECT_EQ(saving, "failing") << "the player is shown that saving fails";
+    EXPECT_EQ(runtime.world().prefs().GetInt("Yourcash"), 999) << "the game goes on with what it wrote";
+
+    std::string quit;
+    EXPECT_FALSE(runtime.Finish(quit));
+    EXPECT_NE(quit.find("your progress was NOT saved"), std::string::npos) << quit;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 }  // namespace

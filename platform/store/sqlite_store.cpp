@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fcntl.h>
@@ -345,11 +346,33 @@ void RemoveWithSideFiles(const std::string& path) {
     for (const char* suffix : kSideSuffixes) unlink((path + suffix).c_str());
 }
 
+// Removes what games killed while making a store left: PATH.new-PID files
+// (and their side files) whose process is gone. A live one is another game
+// making the store at this moment, and is left to it.
+void RemoveStaleCreations(const std::string& path) {
+    const fs::path p(path);
+    const std::string prefix = p.filename().string() + ".new-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        const std::string suffix = end;
+        const bool side = suffix.empty() || suffix == "-wal" || suffix == "-shm" || suffix == "-journal";
+        if (pid <= 0 || end == rest.c_str() || !side) continue;
+        if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        std::error_code removeError;
+        if (entry.is_regular_file(removeError)) fs::remove(entry.path(), removeError);
+    }
+}
+
 // Makes an empty store at path, which is missing or an empty regular file.
 // False with reason when it cannot be made; path is then as it was.
 bool CreateFresh(const std::string& path, std::string& reason) {
     const std::string temp = CreatingName(path);
-    RemoveWithSideFiles(temp);  // left by a killed run that had this process id
+    RemoveStaleCreations(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string mode;

@@ -33,9 +33,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hemline: %s\n", error.c_str());
         return 2;
     }
+    int status = 0;
     if (options.headless) {
         hm::RegisterPresenterCommands(runtime.console(), nullptr);
-        return runtime.RunHeadless();
+        status = runtime.RunHeadless();
+    } else {
+        status = hm::RunWindowed(runtime, options);
     }
-    return hm::RunWindowed(runtime, options);
+    if (!runtime.Finish(error)) {
+        std::fprintf(stderr, "hemline: %s\n", error.c_str());
+        return 3;
+    }
+    return status;
 }

@@ -26,7 +26,8 @@ std::string Usage() {
            "  --help              this text\n"
            "  --version           the version\n"
            "\n"
-           "Exit status: 0 done, 1 a script failed, 2 a bad command line or no display.\n";
+           "Exit status: 0 done, 1 a script failed, 2 a bad command line, no display or a saved game that\n"
+           "cannot be opened or written, 3 progress could not be saved at quit.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -75,6 +76,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.script = v;
         } else if (a == "--save") {
             if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--save needs a file path, not an empty one";
+                return false;
+            }
             o.savePath = v;
         } else if (a == "--seed") {
             if (!value(v)) return false;

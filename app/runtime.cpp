@@ -80,6 +80,15 @@ void Runtime::Frame(float realSeconds) {
     world_->Frame(realSeconds);
 }
 
+bool Runtime::Finish(std::string& error) {
+    if (!world_) return true;
+    world_->Shutdown();
+    if (!world_->StoreFailing()) return true;
+    error = "your progress was NOT saved: " + world_->StoreError() +
+            " (the saved game keeps what was saved before this failed)";
+    return false;
+}
+
 int Runtime::RunHeadless() {
     if (!options_.script.empty()) {
         const int status = RunScript(*console_, options_.script,

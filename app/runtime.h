@@ -26,6 +26,9 @@ public:
     static constexpr float kHeadlessFrame = 1.0f / 60.0f;
     void Frame(float realSeconds);
     int RunHeadless();
+    // Ends the game: last writes committed, behaviours see OnDisable/OnDestroy.
+    // False with a message for the player when the store did not save them.
+    bool Finish(std::string& error);
     // What one console "frame" does: by default a headless frame of the
     // console's frame length (1/60 s unless a script sets the frame rate); the
     // windowed presenter sets one that also draws and presents in real time.

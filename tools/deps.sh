@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libimgui-dev libstb-dev
   libbullet-dev librecast-dev libsqlite3-dev nlohmann-json3-dev libglm-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -15,6 +15,11 @@ namespace {
 
 using Args = Console::Args;
 
+// Most game time one frames or wait line runs: a day. More would look like a hang.
+constexpr double kMaxRunSeconds = 24.0 * 60 * 60;
+// Highest time scale set accepts; past what a frame can step, time runs slower than asked.
+constexpr double kMaxTimeScale = 1e6;
+
 std::string FormatVec3(const Vec3& v) { return FormatFloat(v.x) + " " + FormatFloat(v.y) + " " + FormatFloat(v.z); }
 
 // Angles read back from a rotation carry float noise; 1e-4 degree is below
@@ -46,6 +51,11 @@ void AddFrameCommands(Console& console) {
             error = "\"" + a[1] + "\" is not a count of frames";
             return false;
         }
+        const auto most = static_cast<int64_t>(kMaxRunSeconds / console.frameSeconds());
+        if (n > most) {
+            error = "frames " + a[1] + " is too many: at most " + std::to_string(most) + " (a day) at once";
+            return false;
+        }
         console.RunFrames(n);
         return true;
     });
@@ -54,6 +64,11 @@ void AddFrameCommands(Console& console) {
                            double s = 0;
                            if (!ParseDouble(a[1], s) || s < 0) {
                                error = "\"" + a[1] + "\" is not a number of seconds";
+                               return false;
+                           }
+                           if (s > kMaxRunSeconds) {
+                               error = "wait " + a[1] + " is too long: at most " +
+                                       std::to_string(static_cast<int64_t>(kMaxRunSeconds)) + " seconds (a day)";
                                return false;
                            }
                            console.RunSeconds(s);
@@ -75,8 +90,8 @@ void AddValueCommands(Console& console) {
                        [&console, &world](const Args& a, std::string& error) {
                            if (a[1] == "timescale") {
                                double s = 0;
-                               if (!ParseDouble(a[2], s) || s < 0) {
-                                   error = "\"" + a[2] + "\" is not a time scale";
+                               if (!ParseDouble(a[2], s) || s < 0 || s > kMaxTimeScale) {
+                                   error = "\"" + a[2] + "\" is not a time scale (0 to 1000000)";
                                    return false;
                                }
                                world.time().timeScale = static_cast<float>(s);

@@ -154,7 +154,7 @@ const TypeInfo& TypeOf() {
             if constexpr (std::is_same_v<Target, GameObject>) {
                 t.kind = TypeKind::ObjectRef; t.name = "object";
                 t.setRef = [](void* r, Object* o) {
-                    auto* go = dynamic_cast<GameObject*>(o);
+                    auto* go = dynamic_cast<Target*>(o);  // Target, not GameObject: dependent, so clang waits for the complete type
                     if (o && !go) return false;
                     *static_cast<T*>(r) = T(go);
                     return true;

@@ -15,6 +15,7 @@ void StoreStatus::Commit(Prefs& prefs, const char* when) {
     else if (ok && failing_)
         Log::Info("saving the store works again");
     failing_ = !ok;
+    if (!ok) error_ = std::move(error);
 }
 
 }  // namespace hm

@@ -3,6 +3,8 @@
 // Writes that fail stay pending and are tried again every frame; the log says
 // so once when saving starts failing and once when it works again, not 60
 // times a second.
+#include <string>
+
 namespace hm {
 
 class Prefs;
@@ -13,9 +15,11 @@ public:
     // (" at quit", " at scene change", or "" at the end of a frame).
     void Commit(Prefs& prefs, const char* when);
     bool failing() const { return failing_; }
+    const std::string& error() const { return error_; }  // why the last failed commit failed
 
 private:
     bool failing_ = false;
+    std::string error_;
 };
 
 }  // namespace hm

@@ -1,8 +1,10 @@
 #include "engine/core/values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -106,15 +108,85 @@ static std::string JsonKind(const nlohmann::json& j) {
     return j.type_name();
 }
 
+namespace {
+// Levels of arrays and objects an excerpt opens before it shows [...] or {...}.
+constexpr int kExcerptLevels = 2;
+
+void Excerpt(const nlohmann::json& j, int level, size_t budget, std::string& out) {
+    using nlohmann::json;
+    if (out.size() >= budget) return;
+    if (j.is_array() || j.is_object()) {
+        const bool array = j.is_array();
+        if (j.empty() || level >= kExcerptLevels) {
+            out += array ? (j.empty() ? "[]" : "[...]") : (j.empty() ? "{}" : "{...}");
+            return;
+        }
+        out += array ? '[' : '{';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (out.size() >= budget) {
+                out += first ? "..." : ", ...";
+                break;
+            }
+            if (!first) out += ", ";
+            first = false;
+            if (!array) {
+                Excerpt(json(it.key().substr(0, budget)), kExcerptLevels, budget, out);
+                out += ": ";
+            }
+            Excerpt(it.value(), level + 1, budget, out);
+        }
+        out += array ? ']' : '}';
+        return;
+    }
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        const size_t room = budget - out.size();
+        // A cut inside a UTF-8 sequence prints as a replacement character.
+        out += json(s.substr(0, room)).dump(-1, ' ', false, json::error_handler_t::replace);
+        if (s.size() > room) out.insert(out.size() - 1, "...");
+        return;
+    }
+    out += j.dump();
+}
+}  // namespace
+
+std::string JsonExcerpt(const nlohmann::json& json, size_t maxChars) {
+    std::string out;
+    Excerpt(json, 0, maxChars, out);
+    return out;
+}
+
+size_t JsonDepth(const nlohmann::json& json, size_t limit) {
+    struct Level {
+        const nlohmann::json* value;
+        size_t depth;
+    };
+    std::vector<Level> stack{{&json, 0}};
+    size_t deepest = 0;
+    while (!stack.empty()) {
+        const Level at = stack.back();
+        stack.pop_back();
+        if (!at.value->is_array() && !at.value->is_object()) continue;
+        deepest = std::max(deepest, at.depth + 1);
+        if (deepest > limit) return deepest;
+        for (const auto& child : *at.value) stack.push_back({&child, at.depth + 1});
+    }
+    return deepest;
+}
+
 bool ReadJson(const TypeInfo& type, void* value, const nlohmann::json& j, const RefLookup& lookup,
               const std::string& where, size_t minLength, std::string& error) {
     auto wrong = [&](const char* expected) {
-        error = where + ": expected " + expected + ", found " + JsonKind(j) + " " + j.dump();
+        error = where + ": expected " + expected + ", found " + JsonKind(j) + " " + JsonExcerpt(j);
         return false;
     };
     switch (type.kind) {
         case TypeKind::Int: {
             if (!j.is_number_integer()) return wrong("an integer");
+            // Read as signed, a number past 2^63 would wrap to a negative one.
+            if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
+                return wrong("a 32-bit integer");
             const auto v = j.get<int64_t>();
             if (v < INT32_MIN || v > INT32_MAX) return wrong("a 32-bit integer");
             *static_cast<int*>(value) = static_cast<int>(v);
@@ -122,6 +194,7 @@ bool ReadJson(const TypeInfo& type, void* value, const nlohmann::json& j, const 
         }
         case TypeKind::Float:
             if (!j.is_number()) return wrong("a number");
+            if (!std::isfinite(j.get<float>())) return wrong("a number within float range");
             *static_cast<float*>(value) = j.get<float>();
             return true;
         case TypeKind::Bool:
@@ -142,6 +215,7 @@ bool ReadJson(const TypeInfo& type, void* value, const nlohmann::json& j, const 
             }
             for (int i = 0; i < n; ++i) {
                 if (!j[i].is_number()) return wrong("numbers");
+                if (!std::isfinite(j[i].get<float>())) return wrong("numbers within float range");
                 VecData(value)[i] = j[i].get<float>();
             }
             return true;

@@ -24,6 +24,13 @@ using RefLookup = std::function<GameObject*(const std::string& path)>;
 bool SetRefFromText(const TypeInfo& type, void* ref, const std::string& text, const RefLookup& lookup,
                     std::string& error);
 
+// A short excerpt of a JSON value for messages: at most about maxChars
+// characters, nested parts past a few levels shown as [...] or {...}.
+std::string JsonExcerpt(const nlohmann::json& json, size_t maxChars = 60);
+// How deeply a value nests (a number is 0, [1] is 1), counted no further
+// than limit + 1 and without recursion, so any depth is safe to measure.
+size_t JsonDepth(const nlohmann::json& json, size_t limit);
+
 // From a scene file's JSON; `where` prefixes messages (file, object path, field).
 bool ReadJson(const TypeInfo& type, void* value, const nlohmann::json& json, const RefLookup& lookup,
               const std::string& where, size_t minLength, std::string& error);

@@ -329,7 +329,13 @@ void World::RunFixedSteps() {
     accumulator_ += time_.deltaTime;
     const float step = time_.fixedDeltaTime;
     const float frameDelta = time_.deltaTime;
-    while (accumulator_ >= step - 1e-7) {
+    for (int steps = 0; accumulator_ >= step - 1e-7; ++steps) {
+        if (steps == Time::kMaxFixedSteps) {
+            // A time scale the machine cannot keep up with: drop the rest, so
+            // the game runs slower than asked instead of never ending a frame.
+            accumulator_ = 0.0;
+            break;
+        }
         accumulator_ -= step;
         time_.inFixedStep = true;
         time_.deltaTime = step;

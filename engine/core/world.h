@@ -101,6 +101,10 @@ public:
 
     // ---- services
     Prefs& prefs() { return prefs_; }
+    // True while the store refuses the writes (they stay pending and are
+    // tried again every frame); StoreError says why. Shown to the player.
+    bool StoreFailing() const { return store_.failing(); }
+    const std::string& StoreError() const { return store_.error(); }
     // The player's input for this frame (the presenter writes it before Frame).
     Input& input() { return input_; }
     Random& random() { return random_; }

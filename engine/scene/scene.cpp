@@ -1,5 +1,6 @@
 #include "engine/scene/scene.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,24 @@
 namespace hm {
 
 using nlohmann::json;
+
+namespace {
+// How deeply objects may nest through "children": far more than any shop
+// needs, few enough that building and reporting never run out of stack.
+constexpr size_t kMaxObjectDepth = 64;
+// How deeply a component field's value may nest in arrays and objects.
+constexpr size_t kMaxValueDepth = 32;
+// Longest message text taken from the JSON library (its excerpt of the input).
+constexpr size_t kMaxReasonChars = 300;
+
+std::string Bounded(std::string text) {
+    if (text.size() > kMaxReasonChars) text = text.substr(0, kMaxReasonChars) + "...";
+    return text;
+}
+
+// A key or name from the file, quoted and cut short for a message.
+std::string Quoted(const std::string& text) { return JsonExcerpt(json(text), 60); }
+}  // namespace
 
 void SceneLibrary::AddFolder(const std::string& folder) { folders_.insert(folders_.begin(), folder); }
 
@@ -36,9 +55,10 @@ bool ReadJsonFile(const std::string& file, json& doc, std::string& error) {
     buf << in.rdbuf();
     try {
         doc = json::parse(buf.str());
-    } catch (const json::parse_error& e) {
-        // nlohmann reports the byte and line of the fault in what().
-        error = file + ": not valid JSON: " + e.what();
+    } catch (const json::exception& e) {
+        // nlohmann reports the byte and line of a syntax fault in what(), and
+        // a number past the range of a double (1e999) as out of range.
+        error = file + ": not valid JSON: " + Bounded(e.what());
         return false;
     }
     return true;
@@ -138,14 +158,14 @@ struct SceneBuilder {
     static bool ReadVec3(const json& j, Vec3& v) {
         if (!j.is_array() || j.size() != 3) return false;
         for (int i = 0; i < 3; ++i) {
-            if (!j[i].is_number()) return false;
+            if (!j[i].is_number() || !std::isfinite(j[i].get<float>())) return false;
             v[i] = j[i].get<float>();
         }
         return true;
     }
 
     bool Object(const json& j, GameObject* parent, const std::string& parentPath, bool isTemplate,
-                std::vector<std::unique_ptr<GameObject>>& into, size_t index) {
+                std::vector<std::unique_ptr<GameObject>>& into, size_t index, size_t depth) {
         const std::string at = parentPath.empty() ? (isTemplate ? "templates" : "objects") + std::string("[") +
                                                         std::to_string(index) + "]"
                                                   : parentPath + "/children[" + std::to_string(index) + "]";
@@ -154,12 +174,12 @@ struct SceneBuilder {
             return Fail(at, "every object needs a non-empty \"name\" string");
         const std::string name = j["name"].get<std::string>();
         if (name.find('/') != std::string::npos || name.find(':') != std::string::npos)
-            return Fail(at, "object name \"" + name + "\" may not contain '/' or ':'");
+            return Fail(at, "object name " + Quoted(name) + " may not contain '/' or ':'");
         const std::string path = parent ? parentPath + "/" + name : (isTemplate ? "template:" + name : "/" + name);
         static const std::set<std::string> known = {"name", "tag", "active", "position", "rotation",
                                                     "scale", "components", "children"};
         for (auto it = j.begin(); it != j.end(); ++it)
-            if (!known.count(it.key())) return Fail(path, "unknown key \"" + it.key() + "\"");
+            if (!known.count(it.key())) return Fail(path, "unknown key " + Quoted(it.key()));
 
         auto obj = world.NewDetached(name);
         GameObject* o = obj.get();
@@ -198,7 +218,7 @@ struct SceneBuilder {
                     return Fail(where, "a component needs a \"type\" string");
                 const std::string type = c["type"].get<std::string>();
                 const ClassInfo* cls = FindClass(type);
-                if (!cls || !cls->create) return Fail(where, "unknown component \"" + type + "\"");
+                if (!cls || !cls->create) return Fail(where, "unknown component " + Quoted(type));
                 Component* comp = type == "Transform" ? &o->transform() : o->AddComponent(*cls);
                 pending.push_back({comp, &c, path + ":" + type});
             }
@@ -206,8 +226,11 @@ struct SceneBuilder {
         if (j.contains("children")) {
             const json& kids = j["children"];
             if (!kids.is_array()) return Fail(path + ".children", "expected an array");
+            if (!kids.empty() && depth + 1 >= kMaxObjectDepth)
+                return Fail(path + ".children", "objects nest more than " + std::to_string(kMaxObjectDepth) +
+                                                    " deep (children within children)");
             for (size_t i = 0; i < kids.size(); ++i)
-                if (!Object(kids[i], o, path, isTemplate, into, i)) return false;
+                if (!Object(kids[i], o, path, isTemplate, into, i, depth + 1)) return false;
         }
         return true;
     }
@@ -229,7 +252,10 @@ struct SceneBuilder {
                     continue;
                 }
                 const FieldInfo* f = cls.FindField(it.key());
-                if (!f) return Fail(p.where, "unknown field \"" + it.key() + "\" of " + cls.name);
+                if (!f) return Fail(p.where, "unknown field " + Quoted(it.key()) + " of " + cls.name);
+                if (JsonDepth(it.value(), kMaxValueDepth) > kMaxValueDepth)
+                    return Fail(p.where + "." + f->name, "the value nests more than " + std::to_string(kMaxValueDepth) +
+                                                             " arrays or objects deep");
                 std::string why;
                 if (!ReadJson(*f->type, f->access(self), it.value(), lookup, p.where + "." + f->name, f->minLength,
                               why)) {
@@ -257,8 +283,9 @@ struct SceneBuilder {
     }
 };
 
-bool BuildScene(World& world, const json& doc, const std::string& file, LoadedScene& out, std::string& error,
-                const std::map<std::string, std::string>* templateFiles) {
+namespace {
+bool BuildSceneUnguarded(World& world, const json& doc, const std::string& file, LoadedScene& out,
+                         std::string& error, const std::map<std::string, std::string>* templateFiles) {
     out = LoadedScene{};
     SceneBuilder b{world, file, out, error, templateFiles, {}, {}};
     auto fail = [&] {
@@ -272,7 +299,7 @@ bool BuildScene(World& world, const json& doc, const std::string& file, LoadedSc
     }
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "objects" && it.key() != "templates") {
-            error = file + ": unknown key \"" + it.key() + "\" (a scene has \"objects\" and \"templates\")";
+            error = file + ": unknown key " + Quoted(it.key()) + " (a scene has \"objects\" and \"templates\")";
             return fail();
         }
     for (const char* section : {"objects", "templates"}) {
@@ -284,10 +311,25 @@ bool BuildScene(World& world, const json& doc, const std::string& file, LoadedSc
         }
         const bool isTemplate = std::string(section) == "templates";
         for (size_t i = 0; i < list.size(); ++i)
-            if (!b.Object(list[i], nullptr, "", isTemplate, isTemplate ? out.templates : out.objects, i)) return fail();
+            if (!b.Object(list[i], nullptr, "", isTemplate, isTemplate ? out.templates : out.objects, i, 0))
+                return fail();
     }
     if (!b.BindFields()) return fail();
     return true;
+}
+}  // namespace
+
+bool BuildScene(World& world, const json& doc, const std::string& file, LoadedScene& out, std::string& error,
+                const std::map<std::string, std::string>* templateFiles) {
+    try {
+        return BuildSceneUnguarded(world, doc, file, out, error, templateFiles);
+    } catch (const json::exception& e) {
+        // Every read checks the value's kind first; this is the last guard,
+        // so no fault in a file can end the game.
+        out = LoadedScene{};
+        error = file + ": " + Bounded(e.what());
+        return false;
+    }
 }
 
 }  // namespace hm

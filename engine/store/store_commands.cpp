@@ -10,6 +10,12 @@ namespace hm {
 void RegisterStoreCommands(Console& console) {
     using Args = Console::Args;
     Prefs& prefs = console.world().prefs();
+    World& world = console.world();
+    console.AddExpression("saving", "saving, \"ok\" or \"failing\" while the saved game cannot be written",
+                          [&world](const std::string&, std::string& v, std::string&) {
+                              v = world.StoreFailing() ? "failing" : "ok";
+                              return true;
+                          });
     console.AddCommand("pref set KEY int|float|string VALUE | pref delete-all", "writes or wipes saved keys",
                        [&prefs](const Args& a, std::string& error) {
                            if (a[1] == "delete-all") {

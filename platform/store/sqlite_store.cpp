@@ -10,8 +10,12 @@
 #include <filesystem>
 #include <limits>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fcntl.h>
+
+#include "engine/core/log.h"
 
 namespace hm {
 namespace {
@@ -97,42 +101,99 @@ int StepOnce(sqlite3_stmt* stmt) {
     return rc == SQLITE_ROW ? SQLITE_DONE : rc;
 }
 
-// Reads every row with the kept select statement. Returns an SQLite code;
-// a row whose value does not fit its kind gives SQLITE_CORRUPT with what
-// is wrong in error.
-int ReadAll(sqlite3* db, sqlite3_stmt* select, std::map<std::string, PrefValue>& out,
-            std::string& error) {
+// At most this many bytes of a damaged key or value go into a log line.
+constexpr size_t kExcerptBytes = 80;
+
+std::string Excerpt(const char* bytes, size_t size) {
+    std::string out;
+    for (size_t i = 0; i < size && out.size() < kExcerptBytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    if (size > kExcerptBytes) out += "...";
+    return out;
+}
+
+const char* StorageName(int storage) {
+    switch (storage) {
+        case SQLITE_INTEGER: return "an integer";
+        case SQLITE_FLOAT: return "a real number";
+        case SQLITE_TEXT: return "text";
+        case SQLITE_BLOB: return "a blob";
+        default: return "null";
+    }
+}
+
+// Reads one row in its declared kind and range. False with why when the row
+// holds anything else: the key then reads as its default.
+bool ReadRow(sqlite3_stmt* select, PrefValue& value, std::string& why) {
+    const int kindStorage = sqlite3_column_type(select, 1);
+    const sqlite3_int64 kind = sqlite3_column_int64(select, 1);
+    if (kindStorage != SQLITE_INTEGER || kind < KindInt || kind > KindString) {
+        why = "its kind is not 0, 1 or 2";
+        return false;
+    }
+    const int storage = sqlite3_column_type(select, 2);
+    if (kind == KindInt) {
+        const sqlite3_int64 v = sqlite3_column_int64(select, 2);
+        if (storage != SQLITE_INTEGER) {
+            why = std::string("an int holds ") + StorageName(storage);
+            return false;
+        }
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+            why = "the int " + std::to_string(v) + " is outside the 32-bit range";
+            return false;
+        }
+        value = PrefValue::Int(static_cast<int32_t>(v));
+        return true;
+    }
+    if (kind == KindFloat) {
+        if (storage == SQLITE_NULL) {  // how SQLite keeps a NaN
+            value = PrefValue::Float(std::numeric_limits<float>::quiet_NaN());
+            return true;
+        }
+        if (storage != SQLITE_FLOAT && storage != SQLITE_INTEGER) {
+            why = std::string("a float holds ") + StorageName(storage);
+            return false;
+        }
+        const double v = sqlite3_column_double(select, 2);
+        // Infinities are written as such; a finite value past float range is not ours.
+        if (!std::isinf(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", v);
+            why = std::string("the float ") + text + " is outside the float range";
+            return false;
+        }
+        value = PrefValue::Float(static_cast<float>(v));
+        return true;
+    }
+    if (storage != SQLITE_TEXT) {
+        why = std::string("a string holds ") + StorageName(storage);
+        return false;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
+    value = PrefValue::String(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select, 2))));
+    return true;
+}
+
+// Reads every row with the kept select statement. Returns an SQLite code.
+// A row that does not hold its kind in range is left out (the key reads as
+// its default) and named in skipped; it never makes the whole store invalid.
+int ReadAll(sqlite3* db, sqlite3_stmt* select, std::map<std::string, PrefValue>& out, std::string& error,
+            std::vector<std::string>* skipped) {
     out.clear();
     int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const char* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         std::string key(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
-        int kind = sqlite3_column_int(select, 1);
-        int storage = sqlite3_column_type(select, 2);
         PrefValue value;
-        bool fits = false;
-        if (kind == KindInt && storage == SQLITE_INTEGER) {
-            sqlite3_int64 v = sqlite3_column_int64(select, 2);
-            fits = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-            value = PrefValue::Int(static_cast<int32_t>(v));
-        } else if (kind == KindFloat && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-            fits = true;
-            value = PrefValue::Float(static_cast<float>(sqlite3_column_double(select, 2)));
-        } else if (kind == KindFloat && storage == SQLITE_NULL) {
-            fits = true;
-            value = PrefValue::Float(std::numeric_limits<float>::quiet_NaN());
-        } else if (kind == KindString && storage == SQLITE_TEXT) {
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
-            fits = true;
-            value = PrefValue::String(
-                std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(select, 2))));
+        std::string why;
+        if (sqlite3_column_type(select, 0) != SQLITE_TEXT) why = "its key is not text";
+        else if (ReadRow(select, value, why)) {
+            out[std::move(key)] = std::move(value);
+            continue;
         }
-        if (!fits) {
-            sqlite3_reset(select);
-            error = "key '" + key + "' holds a value that does not match its kind " + std::to_string(kind);
-            return SQLITE_CORRUPT;
-        }
-        out[std::move(key)] = std::move(value);
+        if (skipped) skipped->push_back("key '" + Excerpt(key.data(), key.size()) + "': " + why);
     }
     sqlite3_reset(select);
     if (rc != SQLITE_DONE) {
@@ -148,16 +209,81 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+// What sits at a path. The store only ever opens, creates or moves aside a
+// regular file (a link to one is followed); anything else is refused
+// untouched.
+enum class Node { Missing, Regular, Other };
+
+Node NodeAt(const std::string& path, std::string& what) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) return Node::Regular;
+        what = S_ISDIR(st.st_mode)    ? "a folder"
+               : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
+               : S_ISSOCK(st.st_mode) ? "a socket"
+               : S_ISCHR(st.st_mode)  ? "a character device"
+               : S_ISBLK(st.st_mode)  ? "a block device"
+                                      : "not a regular file";
+        return Node::Other;
+    }
+    const int err = errno;
+    struct stat lst;
+    if (err == ENOENT && lstat(path.c_str(), &lst) == 0) {
+        what = "a link to nothing";
+        return Node::Other;
+    }
+    if (err == ENOENT) return Node::Missing;
+    what = std::string("cannot be looked at (") + std::strerror(err) + ")";
+    return Node::Other;
+}
+
+// Reads up to size bytes from the start of a regular file without ever
+// blocking: the file is opened non-blocking and checked again once open, so
+// a FIFO swapped in after NodeAt cannot hang the game. -1 when it cannot be
+// read or is not a regular file.
+long ReadHead(const std::string& path, char* head, size_t size) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    long got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        got = 0;
+        while (static_cast<size_t>(got) < size) {
+            const ssize_t n = read(fd, head + got, size - static_cast<size_t>(got));
+            if (n <= 0) break;
+            got += n;
+        }
+    }
+    close(fd);
+    return got;
+}
+
 // True for a missing or empty file and for one that starts with SQLite's
 // 16-byte magic and is at least one header (100 bytes) long.
 bool LooksLikeSqlite(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return true;  // missing, or unreadable: SQLite reports which
     char head[100];
-    size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    const long got = ReadHead(path, head, sizeof head);
+    if (got < 0) return true;  // missing, or unreadable: SQLite reports which
     if (got == 0) return true;
-    return got == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0;
+    return got == static_cast<long>(sizeof head) && std::memcmp(head, "SQLite format 3", 16) == 0;
+}
+
+// A side file that is missing, empty or all zeros holds nothing: what a
+// kill while SQLite was first laying out a file leaves behind.
+bool HoldsNothing(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st;
+    bool nothing = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[4096];
+    while (nothing) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) nothing = false;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n && nothing; ++i) nothing = buf[i] == 0;
+    }
+    close(fd);
+    return nothing;
 }
 
 // Renames without ever replacing an existing file. Returns 0 or an errno.
@@ -208,6 +334,108 @@ bool MoveAside(const std::string& path, std::string& aside, std::string& error) 
     }
     error = "no free name " + path + ".broken-N to move it to";
     return false;
+}
+
+// A fresh store is laid out under this name beside its path and renamed
+// into place once whole, so a kill at any moment leaves either no store or
+// a valid one. The process id keeps two games starting at once apart.
+std::string CreatingName(const std::string& path) { return path + ".new-" + std::to_string(getpid()); }
+
+void RemoveWithSideFiles(const std::string& path) {
+    unlink(path.c_str());
+    for (const char* suffix : kSideSuffixes) unlink((path + suffix).c_str());
+}
+
+// Removes what games killed while making a store left: PATH.new-PID files
+// (and their side files) whose process is gone. A live one is another game
+// making the store at this moment, and is left to it.
+void RemoveStaleCreations(const std::string& path) {
+    const fs::path p(path);
+    const std::string prefix = p.filename().string() + ".new-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        const std::string suffix = end;
+        const bool side = suffix.empty() || suffix == "-wal" || suffix == "-shm" || suffix == "-journal";
+        if (pid <= 0 || end == rest.c_str() || !side) continue;
+        if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        std::error_code removeError;
+        if (entry.is_regular_file(removeError)) fs::remove(entry.path(), removeError);
+    }
+}
+
+// Makes an empty store at path, which is missing or an empty regular file.
+// False with reason when it cannot be made; path is then as it was.
+bool CreateFresh(const std::string& path, std::string& reason) {
+    const std::string temp = CreatingName(path);
+    RemoveStaleCreations(path);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::string mode;
+    if (rc == SQLITE_OK) {
+        const std::string setup = std::string("BEGIN; ") + kCreateTable + "; PRAGMA application_id=" +
+                                  std::to_string(SqliteStore::kApplicationId) + "; PRAGMA user_version=" +
+                                  std::to_string(SqliteStore::kSchemaVersion) + "; COMMIT;";
+        rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
+    }
+    // WAL is a mark in the file's header, kept after the connection closes.
+    if (rc == SQLITE_OK) rc = QueryText(db, "PRAGMA journal_mode=WAL", mode);
+    if (rc == SQLITE_OK && mode != "wal") {
+        reason = "the file system does not allow WAL mode";
+        sqlite3_close_v2(db);
+        RemoveWithSideFiles(temp);
+        return false;
+    }
+    if (rc != SQLITE_OK) reason = "could not create the store: " + ErrorText(db, rc);
+    // Closing the only connection folds the log into the file and removes it.
+    const int closed = sqlite3_close(db);
+    if (rc == SQLITE_OK && closed != SQLITE_OK) {
+        rc = closed;
+        reason = std::string("could not create the store: ") + sqlite3_errstr(closed);
+    }
+    if (rc != SQLITE_OK) {
+        RemoveWithSideFiles(temp);
+        return false;
+    }
+    std::string what;
+    int err = 0;
+    if (NodeAt(path, what) == Node::Missing) {
+        err = RenameNoReplace(temp, path);
+        // Another game made the store meanwhile: use that one.
+        if (err == EEXIST) err = 0;
+    } else if (std::rename(temp.c_str(), path.c_str()) != 0) {  // over an empty file: nothing is lost
+        err = errno;
+    }
+    RemoveWithSideFiles(temp);
+    if (err != 0) {
+        reason = "could not move the new store into place: " + std::string(std::strerror(err));
+        return false;
+    }
+    return true;
+}
+
+// Exactly what a store holds in sqlite_schema: its one table and nothing
+// else (no index, trigger or view).
+bool SchemaIsOurs(sqlite3* db, int& rc) {
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &stmt, nullptr);
+    int rows = 0;
+    bool ours = rc == SQLITE_OK;
+    while (ours && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto text = [stmt](int column) {
+            const unsigned char* t = sqlite3_column_text(stmt, column);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "");
+        };
+        ours = ++rows == 1 && text(0) == "table" && text(1) == "prefs" && text(2) == "prefs" &&
+               text(3) == kCreateTable;
+    }
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
+    sqlite3_finalize(stmt);
+    return ours && rows == 1;
 }
 
 }  // namespace
@@ -267,8 +495,13 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
             return nullptr;
         }
     }
-    if (fs::is_directory(path, ec)) {
-        message = "saved state " + path + ": is a folder, not a file";
+    // Looked at before anything opens them: a FIFO would block the open, a
+    // device would be read and written as if it were a store.
+    for (const std::string& file : {path, path + "-wal", path + "-shm", path + "-journal"}) {
+        std::string what;
+        if (NodeAt(file, what) != Node::Other) continue;
+        message = "saved state " + path + ": " + (file == path ? "" : file + " ") + "is " + what +
+                  ", not a regular file; nothing was changed";
         return nullptr;
     }
 
@@ -281,23 +514,30 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
             reason = "it is not an SQLite database";
             return OpenResult::Invalid;
         }
-        // SQLite deletes the log beside a missing or empty file, and a fresh
-        // store would write over it: a log that holds something is kept.
+        std::string what;
+        const Node node = NodeAt(path, what);
+        if (node == Node::Other) {
+            reason = "it is " + what + ", not a regular file";
+            return OpenResult::Failed;
+        }
         std::error_code sizeError;
-        uintmax_t size = fs::file_size(path, sizeError);
-        if (sizeError || size == 0) {
+        const uintmax_t size = node == Node::Missing ? 0 : fs::file_size(path, sizeError);
+        if (node == Node::Missing || (!sizeError && size == 0)) {
+            // SQLite deletes the log beside a missing or empty file, and a
+            // fresh store would write over it: a log that holds something is
+            // kept. One of zeros is what a kill during SQLite's first write leaves.
             for (const char* suffix : {"-wal", "-journal"}) {
-                std::error_code sideError;
-                if (fs::file_size(path + suffix, sideError) > 0 && !sideError) {
+                if (!HoldsNothing(path + suffix)) {
                     reason = std::string("it is empty but has a leftover ") + suffix + " file";
                     return OpenResult::Invalid;
                 }
             }
+            for (const char* suffix : {"-wal", "-journal"}) unlink((path + suffix).c_str());
+            if (!CreateFresh(path, reason)) return OpenResult::Failed;
         }
         std::unique_ptr<SqliteStore> store(new SqliteStore());
         store->path_ = path;
-        int rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK) {
             reason = ErrorText(store->db_, rc);
             return Classify(rc);
@@ -308,6 +548,17 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         // Until the file is known to be ours, closing must not checkpoint
         // (write) into it: a file moved aside keeps its bytes as found.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // Nothing a file brings along runs: no triggers, no views, no
+        // functions named in its schema, no writes to the schema itself.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        // SQLite opens a file it may not write read-only without a word.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            reason = "it cannot be written (the file is read-only)";
+            return OpenResult::Failed;
+        }
 
         auto fail = [&](int code, const std::string& what) {
             reason = what;
@@ -321,8 +572,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         }
 
         if (appId == 0 && version == 0 && objects == 0) {
-            // Missing or empty file: lay out a fresh store. WAL first, while
-            // the file is still empty.
+            // An SQLite file with nothing in it at all: lay out a fresh store
+            // in place. One transaction, so a kill leaves it as it was.
             std::string mode;
             if ((rc = QueryText(db, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK)
                 return fail(rc, ErrorText(db, rc));
@@ -350,12 +601,12 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         if (version < 1) {
             return fail(SQLITE_NOTADB, "unknown schema version " + std::to_string(version));
         }
-        std::string tableSql;
-        if ((rc = QueryText(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'",
-                            tableSql)) != SQLITE_OK) {
-            return fail(rc, ErrorText(db, rc));
+        const bool ours = SchemaIsOurs(db, rc);
+        if (rc != SQLITE_OK) return fail(rc, ErrorText(db, rc));
+        if (!ours) {
+            return fail(SQLITE_NOTADB,
+                        "its layout is not the store's (it must hold the one table prefs and nothing else)");
         }
-        if (tableSql != kCreateTable) return fail(SQLITE_NOTADB, "its table does not have the store's layout");
 
         // Reads every page once; a store holds a few thousand keys at most.
         std::string check;
@@ -379,9 +630,20 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         std::string error;
         if (!store->Prepare(error)) return fail(SQLITE_NOTADB, "its table cannot be used: " + error);
         std::map<std::string, PrefValue> rows;
-        if ((rc = ReadAll(db, store->selectAll_, rows, error)) != SQLITE_OK) {
+        if ((rc = ReadAll(db, store->selectAll_, rows, error, nullptr)) != SQLITE_OK) {
             return fail(rc, "reading it failed: " + error);
         }
+        // A store that cannot be written would lose every save quietly:
+        // take the write lock once now (another game holding it, a file
+        // system gone read-only) and give it back unchanged.
+        if ((rc = StepOnce(store->begin_)) != SQLITE_DONE) {
+            const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+            return fail(SQLITE_CANTOPEN, "it cannot be written (" +
+                                             (busy ? std::string("another program holds its lock")
+                                                   : ErrorText(db, rc)) +
+                                             ")");
+        }
+        StepOnce(store->rollback_);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         out = std::move(store);
         return OpenResult::Ok;
@@ -419,11 +681,13 @@ bool SqliteStore::Load(std::map<std::string, PrefValue>& out, std::string& error
         return false;
     }
     std::string what;
-    if (ReadAll(db_, selectAll_, out, what) != SQLITE_OK) {
+    std::vector<std::string> skipped;
+    if (ReadAll(db_, selectAll_, out, what, &skipped) != SQLITE_OK) {
         out.clear();
         error = "saved state " + path_ + ": could not read: " + what;
         return false;
     }
+    for (const std::string& line : skipped) Log::Warning("saved state " + path_ + ": " + line + "; it reads as its default");
     return true;
 }
 

@@ -11,12 +11,24 @@
 //   kind 2: string, value TEXT, bytes kept as given (embedded zeros too)
 //
 // A file that is not such a store (another program's database, a newer
-// schema, damaged pages, not SQLite at all) is renamed aside to
-// PATH.broken-N (its -wal, -shm and -journal beside it with the same N, N the
-// first number free for all of them) and a fresh store starts at PATH.
-// Nothing is ever overwritten or deleted. A missing file, an empty one, or
-// an SQLite database with no tables and no marks at all becomes a fresh
-// store in place.
+// schema, anything in it beside the one table, damaged pages, not SQLite at
+// all) is renamed aside to PATH.broken-N (its -wal, -shm and -journal beside
+// it with the same N, N the first number free for all of them) and a fresh
+// store starts at PATH. Nothing is ever overwritten or deleted. A missing
+// file, an empty one, or an SQLite database with no tables and no marks at
+// all becomes a fresh store; a new file is laid out under PATH.new-PID and
+// renamed into place whole, so a kill at any moment leaves no store or a
+// valid one.
+//
+// Only a regular file (or a link to one) is ever opened, created or moved
+// aside: a folder, device, FIFO, socket or dangling link at PATH or at one of
+// its side files is refused untouched. So is a store that cannot be written
+// at start (a read-only file, another process holding the write lock).
+//
+// Each row is read in its declared kind and range; a row that holds anything
+// else (an unknown kind, text in an int, a float past float range) is left
+// out with a log line naming the key, so that key reads as its default. A
+// wrong row never sets the whole store aside.
 //
 // One store is used from one thread at a time; a second store (or process)
 // may open the same file and reads whole frames only.
@@ -35,7 +47,7 @@ public:
     // Opens the store at path, creating missing parent folders and a fresh
     // store when the file is missing or empty. Returns null with message
     // set when the store cannot be opened at all (folder not writable, path
-    // is a folder, I/O error). On success message is empty, or holds a
+    // is not a regular file, the file cannot be written, I/O error). On success message is empty, or holds a
     // warning for the caller to log: the old file was not a valid store and
     // was moved aside (the message names both paths).
     static std::unique_ptr<SqliteStore> Open(const std::string& path, std::string& message);

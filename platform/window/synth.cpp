@@ -67,6 +67,10 @@ bool SynthesizeClip(const std::string& name, float seconds, std::vector<float>& 
     return known;
 }
 
+namespace {
+float Volume01(float volume) { return std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f); }
+}  // namespace
+
 Mixer::VoiceId Mixer::Start(const std::vector<float>* samples, float volume, bool loop) {
     if (!samples || samples->empty()) return 0;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -81,7 +85,7 @@ Mixer::VoiceId Mixer::Start(const std::vector<float>* samples, float volume, boo
         for (auto& v : voices_)
             if (v.startedAt < slot->startedAt) slot = &v;
     }
-    *slot = Voice{samples, 0, volume, loop, nextId_++, ++starts_};
+    *slot = Voice{samples, 0, Volume01(volume), loop, nextId_++, ++starts_};
     if (nextId_ == 0) nextId_ = 1;
     return slot->id;
 }
@@ -95,7 +99,7 @@ void Mixer::Stop(VoiceId voice) {
 void Mixer::SetVolume(VoiceId voice, float volume) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& v : voices_)
-        if (v.samples && v.id == voice) v.volume = volume;
+        if (v.samples && v.id == voice) v.volume = Volume01(volume);
 }
 
 bool Mixer::Playing(VoiceId voice) const {
@@ -107,7 +111,7 @@ bool Mixer::Playing(VoiceId voice) const {
 
 void Mixer::SetMaster(float volume) {
     std::lock_guard<std::mutex> lock(mutex_);
-    master_ = std::clamp(volume, 0.0f, 1.0f);
+    master_ = Volume01(volume);
 }
 
 int Mixer::ActiveVoices() const {

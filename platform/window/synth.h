@@ -25,6 +25,8 @@ public:
     using VoiceId = uint32_t;  // 0 is none
 
     // The clip's samples must outlive the voice (the clip table keeps them).
+    // Volumes are clamped to 0..1; one that is not a number (a damaged saved
+    // value) counts as full volume, the default of both.
     VoiceId Start(const std::vector<float>* samples, float volume, bool loop);
     void Stop(VoiceId voice);
     void SetVolume(VoiceId voice, float volume);

@@ -593,6 +593,14 @@ void WidgetPresenter::DrawConsole(Console& console) {
     ImGui::End();
 }
 
+void WidgetPresenter::DrawNotice(const char* text, Vec2 windowSize) {
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const ImVec2 size = ImGui::CalcTextSize(text);
+    const float x = std::max(6.0f, (windowSize.x - size.x) * 0.5f);
+    dl->AddRectFilled(ImVec2(x - 12, 40), ImVec2(x + size.x + 12, 40 + size.y + 14), IM_COL32(150, 20, 20, 220), 6.0f);
+    dl->AddText(ImVec2(x, 47), IM_COL32(255, 255, 255, 255), text);
+}
+
 void WidgetPresenter::DrawStats(float fps, float frameMs, int drawCalls, int sceneDraws) {
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     char line[96];

@@ -71,6 +71,8 @@ public:
     void DrawConsole(Console& console);
     // Frame time and draw calls, top left.
     void DrawStats(float fps, float frameMs, int drawCalls, int sceneDraws);
+    // A line across the top of the screen that stays while it is passed.
+    void DrawNotice(const char* text, Vec2 windowSize);
 
     // Font: size in pixels the atlas was built at (text is scaled from it).
     void SetFontBaseSize(float px) { fontBase_ = px; }

@@ -254,6 +254,8 @@ struct WindowRuntime::Impl {
         ImGui::PushFont(ImGui::GetIO().Fonts->Fonts.back());
         widgets.DrawConsole(*console);
         if (config.showStats) widgets.DrawStats(stats.fps, stats.frameMs, stats.drawCalls, stats.sceneDrawCalls);
+        if (world->StoreFailing())
+            widgets.DrawNotice("Saving failed: your progress is not being saved. Trying again...", size);
         ImGui::PopFont();
         ImGui::Render();
 

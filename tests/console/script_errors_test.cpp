@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"framerate", "set framerate 45\n", "framerate 45 is not one the console runs: use 30 or 60", 1},
         ScriptCase{"ads_mode", "ads maybe\n", "ads maybe: expected fill, fail or slow", 1},
         ScriptCase{"ads_usage", "ads\n", "usage: ads fill|fail|slow", 1},
-        ScriptCase{"prefs_what", "expect prefs:size == 0\n", "prefs:size is unknown; use prefs:count", 1}));
+        ScriptCase{"prefs_what", "expect prefs:size == 0\n", "prefs:size is unknown; use prefs:count", 1},
+        // Counts and durations that would run for ever or not at all.
+        ScriptCase{"frames_past_long", "frames 99999999999999999999\n", "is not a count of frames", 1},
+        ScriptCase{"frames_too_many", "frames 1000000000\n", "frames 1000000000 is too many", 1},
+        ScriptCase{"wait_too_long", "wait 1e300\n", "wait 1e300 is too long", 1},
+        ScriptCase{"wait_infinite", "wait inf\n", "\"inf\" is not a number of seconds", 1},
+        ScriptCase{"timescale_past_range", "set timescale 1e39\n", "\"1e39\" is not a time scale", 1}));
 
 TEST(Script, FailedExpectationsAreAllReportedThenTheRunFails) {
     const std::string path = Script("two_expects", "expect timescale == 2\nexpect timescale > 4\nexpect timescale == 1\n");
@@ -155,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, CommandLine,
                                            BadFlag{"--window big", "--window big: expected WIDTHxHEIGHT"},
                                            BadFlag{"--scenes /no/such/dir", "--scenes /no/such/dir: no such folder"},
                                            BadFlag{"--script", "--script needs a value"},
+                                           BadFlag{"--save ''", "--save needs a file path, not an empty one"},
                                            BadFlag{"--frobnicate", "unknown option --frobnicate"},
                                            BadFlag{"--scene Atlantis", "no scene \"Atlantis\""}));
 
@@ -210,6 +218,36 @@ TimedRun RunGameWithin(const std::vector<std::string>& args, int deadlineSeconds
     run.stopped = true;
     run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return run;
+}
+
+TEST(Script, AHugeTimeScaleSlowsTheGameDownButEveryFrameEnds) {
+    const std::string path = Script("fast", "load ConsoleFixture\nset timescale 1000000\nframes 30\nexpect timescale == 1000000\n");
+    const GameRun r = RunGame("--script " + path);
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(CommandLine, ASaveThatIsNotARegularFileExitsTwoAndIsLeftAlone) {
+    // Through a link, so a fault here could only ever rename the link.
+    const std::string dir = ::testing::TempDir() + "/hm_console";
+    std::filesystem::create_directories(dir);
+    const std::string device = dir + "/device.sqlite3", fifo = dir + "/fifo.sqlite3";
+    std::filesystem::remove(device);
+    std::filesystem::remove(fifo);
+    std::filesystem::create_symlink("/dev/null", device);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (int run = 0; run < 2; ++run) {
+        const GameRun d = RunGame("--save " + device + " --seconds 0");
+        EXPECT_EQ(d.status, 2) << d.out;
+        EXPECT_NE(d.out.find("is a character device, not a regular file"), std::string::npos) << d.out;
+        const GameRun f = RunGame("--save " + fifo + " --seconds 0");
+        EXPECT_EQ(f.status, 2) << f.out;
+        EXPECT_NE(f.out.find("is a named pipe (FIFO)"), std::string::npos) << f.out;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(device));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_FALSE(std::filesystem::exists(device + ".broken-1"));
+    EXPECT_FALSE(std::filesystem::exists(device + "-journal"));
+    EXPECT_FALSE(std::filesystem::exists(fifo + ".broken-1"));
 }
 
 TEST(CommandLine, SecondsStopsAHeadlessRun) {

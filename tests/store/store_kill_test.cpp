@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/store/sqlite_store.h"
@@ -20,6 +21,7 @@
 namespace hm {
 namespace {
 
+using test::FileExists;
 using test::TempFolder;
 
 // Must match store_kill_driver.cpp.
@@ -38,6 +40,7 @@ struct DriverRun {
 
 // Starts the driver on path, reads frame numbers until `frames` came, waits
 // pauseUs microseconds, kills it, and reads whatever it printed before dying.
+// With frames 0 the kill comes pauseUs after the start, wherever it is.
 DriverRun RunAndKill(const std::string& path, int frames, int pauseUs) {
     DriverRun run;
     int fds[2];
@@ -60,6 +63,11 @@ DriverRun RunAndKill(const std::string& path, int frames, int pauseUs) {
     close(fds[1]);
     std::string pending;
     bool killed = false;
+    if (frames == 0) {
+        usleep(static_cast<useconds_t>(pauseUs));
+        kill(pid, SIGKILL);
+        killed = true;
+    }
     char buf[4096];
     for (;;) {
         pollfd p{fds[0], POLLIN, 0};
@@ -142,6 +150,50 @@ TEST(StoreKill, EveryReportedFrameSurvivesAndNoFrameIsHalfThere) {
         test::ExpectSameKeys(want, keys);
         saved = frame;
     }
+}
+
+// Kills landing while a new store is made, or in its first frames: each
+// leaves either no store or a valid one holding a whole frame, never one to
+// set aside, and no leftovers once the next game has started.
+TEST(StoreKill, AKillWhileANewStoreIsMadeLeavesNoStoreOrAValidOne) {
+    TempFolder dir;
+    const std::string path = dir.File("save.sqlite3");
+    uint32_t random = 20240611;  // fixed, so a failure repeats
+    int valid = 0, none = 0;
+    for (int round = 0; round < 36; ++round) {
+        random = random * 1103515245u + 12345u;
+        // 1 to 25 ms: from before the file exists to a few frames in.
+        const int pauseUs = 1000 + static_cast<int>((random >> 8) % 24000);
+        SCOPED_TRACE("round " + std::to_string(round) + ", killed " + std::to_string(pauseUs) + " us after the start");
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+        DriverRun run = RunAndKill(path, 0, pauseUs);
+        EXPECT_EQ(run.problem, "");
+        if (!run.killedBySignal) continue;  // ended before the kill: nothing to check
+        const bool existed = FileExists(path);
+        std::string message;
+        auto store = SqliteStore::Open(path, message);
+        ASSERT_TRUE(store) << message;
+        EXPECT_EQ(message, "") << "the killed store was set aside";
+        EXPECT_FALSE(FileExists(path + ".broken-1"));
+        std::map<std::string, PrefValue> keys;
+        std::string error;
+        ASSERT_TRUE(store->Load(keys, error)) << error;
+        if (keys.count("frame")) {
+            EXPECT_GE(keys["frame"].i, run.lastReported);
+            EXPECT_LE(keys["frame"].i, run.lastReported + 1) << "more than one frame past the last reported";
+            EXPECT_EQ(keys.size(), 2u + 2u * kKeysPerFrame) << "a half frame";
+        } else {
+            EXPECT_EQ(run.lastReported, 0) << "a reported frame was lost";
+            EXPECT_TRUE(keys.empty()) << "a half frame";
+        }
+        ++(existed ? valid : none);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos)
+                << "left behind: " << entry.path();
+    }
+    // Not a timing check: the spread of pauses makes both outcomes likely,
+    // and either is correct.
+    std::printf("kills during creation: %d left a store, %d left none\n", valid, none);
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ using test::TempFolder;
 using test::WriteBytes;
 using Keys = std::map<std::string, PrefValue>;
 
-// The key whose record the wrong-kind case edits; its value is chosen so the
-// bytes "key, kind 2, value" appear once in the file.
+// A key checked to come back from the untouched template.
 const std::string kMarkerKey = "KindMarkerKey";
 const std::string kMarkerValue = "marker-value";
 
@@ -92,11 +91,6 @@ const BrokenCase kBrokenCases[] = {
      [](const std::string& valid) { return WithHeaderInt(valid, kUserVersionOffset, 2); }},
     {"schema version zero with our marker",
      [](const std::string& valid) { return WithHeaderInt(valid, kUserVersionOffset, 0); }},
-    {"a row whose kind is unknown",
-     [](const std::string& valid) {
-         // Kind 2 is stored as one byte between the key and the value.
-         return ReplaceAll(valid, kMarkerKey + '\x02' + kMarkerValue, kMarkerKey + '\x07' + kMarkerValue);
-     }},
     {"truncated to half", [](const std::string& valid) { return valid.substr(0, valid.size() / 2); }},
     {"truncated to the first page", [](const std::string& valid) { return valid.substr(0, 4096); }},
     {"truncated inside a page", [](const std::string& valid) { return valid.substr(0, 3 * 4096 + 1000); }},

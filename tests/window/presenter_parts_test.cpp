@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <limits>
 
 #include "engine/view/animation.h"
 #include "engine/audio/audio.h"
@@ -216,6 +217,20 @@ TEST(Mixer, VoicesPlayOnceOrLoopAndScaleByMaster) {
     EXPECT_EQ(out[0], 0.0f);
     mixer.Stop(loop);
     EXPECT_EQ(mixer.ActiveVoices(), 0);
+}
+
+TEST(Mixer, AVolumeThatIsNotANumberPlaysAtTheDefaultNotSilenceOrNoise) {
+    Mixer mixer;
+    const std::vector<float> clip(100, 0.5f);
+    mixer.SetMaster(std::nanf(""));
+    const Mixer::VoiceId voice = mixer.Start(&clip, std::nanf(""), true);
+    std::vector<float> out(64);
+    mixer.Mix(out.data(), 64);
+    EXPECT_NEAR(out[0], std::tanh(0.5f), 1e-5) << "a NaN master or voice volume reads as full volume";
+    mixer.SetVolume(voice, std::numeric_limits<float>::infinity());
+    mixer.SetMaster(-std::numeric_limits<float>::infinity());
+    mixer.Mix(out.data(), 64);
+    EXPECT_EQ(out[0], 0.0f) << "infinities clamp like any number";
 }
 
 TEST(Mixer, AFullMixerReplacesItsOldestVoice) {

@@ -86,12 +86,13 @@ void BM_RawCrowdUpdate(benchmark::State& state) {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
     const float maxRadius = source->getQueryHalfExtents()[0] * 0.5f;  // the crowd's extents are 2 radii
-    if (!crowd->init(hm::DetourNavigation::kMaxAgents, maxRadius, scene.nav.NavMesh()) ||
+    if (!crowd->init(source->getAgentCount(), maxRadius, scene.nav.NavMesh()) ||
         dtStatusFailed(query->init(scene.nav.NavMesh(), 2048))) {
         state.SkipWithError("could not set up the bare crowd");
         return;
     }
-    crowd->setObstacleAvoidanceParams(0, source->getObstacleAvoidanceParams(0));
+    for (int i = 0; i < DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS; ++i)
+        crowd->setObstacleAvoidanceParams(i, source->getObstacleAvoidanceParams(i));
     std::vector<int> slots;
     for (int i = 0; i < source->getAgentCount(); ++i) {
         const dtCrowdAgent* ag = source->getAgent(i);

@@ -10,7 +10,8 @@
 
 namespace hm {
 
-using AgentId = uint32_t;  // 0 is no agent
+using AgentId = uint32_t;     // 0 is no agent
+using ObstacleId = uint32_t;  // 0 is no obstacle
 
 struct NavBuildInput {
     // Walkable floor: triangles in world space.
@@ -35,7 +36,8 @@ struct AgentDesc {
 class Navigation {
 public:
     virtual ~Navigation() = default;
-    // Replaces the navmesh; existing agents are kept and re-placed on it.
+    // Replaces the navmesh; existing agents are kept and re-placed on it, and
+    // obstacles added with AddObstacle are cut out of it again.
     virtual bool Build(const NavBuildInput& input, std::string& error) = 0;
     virtual AgentId AddAgent(const AgentDesc& desc) = 0;
     virtual void RemoveAgent(AgentId id) = 0;
@@ -52,6 +54,15 @@ public:
     virtual glm::vec3 Velocity(AgentId id) const = 0;
     // Straight-line distance left to the destination, 0 without one.
     virtual float RemainingDistance(AgentId id) const = 0;
+    // A box cut out of the navmesh that comes and goes without a rebuild
+    // (furniture placed in play): it lands over the next few updates, agents
+    // keep walking and re-plan around it. Kept across Build() calls. 0 when
+    // the box is not a box.
+    virtual ObstacleId AddObstacle(const NavBuildInput::Box& box) = 0;
+    virtual void RemoveObstacle(ObstacleId id) = 0;
+    // Where the player looks from: agents passing each other near it steer
+    // with the finest avoidance.
+    virtual void SetViewer(const glm::vec3& position) = 0;
 };
 
 }  // namespace hm

@@ -1,9 +1,11 @@
 #include "engine/navigation/navigation_sync.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/view/meshes.h"
+#include "engine/view/render.h"
 #include "engine/navigation/agents.h"
 #include "engine/physics/colliders.h"
 
@@ -13,10 +15,16 @@ std::unique_ptr<WorldSystem> NavigationSync::Make(World& world) {
     if (!world.navigation()) return nullptr;
     return std::make_unique<NavigationSync>(*world.navigation());
 }
+namespace {
+bool SameBox(const NavBuildInput::Box& a, const NavBuildInput::Box& b) {
+    return a.center == b.center && a.halfExtents == b.halfExtents && a.yaw == b.yaw;
+}
+}  // namespace
 
 bool NavigationSync::Rebuild(World& world) {
     dirty_ = false;
     NavBuildInput in;
+    std::vector<std::pair<NavSurface*, NavBuildInput::Box>> obstacles;
     float agentRadius = 0.0f;
     for (auto* root : world.Roots()) {
         std::vector<GameObject*> stack{root};
@@ -43,7 +51,7 @@ bool NavigationSync::Rebuild(World& world) {
                         in.vertices.push_back(center + r * Vec3(half.x * k.x, half.y, half.z * k.y));
                     in.indices.insert(in.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
                 } else {
-                    in.obstacles.push_back({center, half, yaw});
+                    obstacles.push_back({surface, {center, half, yaw}});
                 }
             } else if (auto* mesh = o->GetComponent<MeshCollider>(); mesh && surface->walkable) {
                 if (const MeshData* m = FindMesh(mesh->mesh)) {
@@ -56,11 +64,33 @@ bool NavigationSync::Rebuild(World& world) {
             }
         }
     }
+
+    // Obstacles first: those gone or moved leave, new ones come. The service
+    // keeps them across a floor rebuild.
+    std::erase_if(obstacles_, [&](const PlacedObstacle& placed) {
+        NavSurface* s = placed.surface.Get();
+        const auto it = std::find_if(obstacles.begin(), obstacles.end(), [&](const auto& o) {
+            return o.first == s && SameBox(o.second, placed.box);
+        });
+        if (s && it != obstacles.end()) {
+            obstacles.erase(it);
+            return false;
+        }
+        navigation_.RemoveObstacle(placed.id);
+        return true;
+    });
+    for (const auto& [surface, box] : obstacles)
+        if (const ObstacleId id = navigation_.AddObstacle(box)) obstacles_.push_back({surface, box, id});
+
+    if (agentRadius > 0.0f) in.agentRadius = agentRadius;
+    if (built_ && in.vertices == floors_.vertices && in.indices == floors_.indices &&
+        in.agentRadius == floors_.agentRadius)
+        return true;  // the floors are as they were: the obstacles were all that changed
+    floors_ = in;
     if (in.vertices.empty()) {
         built_ = false;
         return false;  // a scene without floors to walk: nothing to build
     }
-    if (agentRadius > 0.0f) in.agentRadius = agentRadius;
     std::string error;
     built_ = navigation_.Build(in, error);
     if (!built_) Log::Error("navigation: " + error);
@@ -71,7 +101,9 @@ void NavigationSync::Add(NavAgent* agent) { agents_.push_back(agent); }
 
 void NavigationSync::OnSceneLoaded(World& world) {
     std::erase_if(agents_, [](const Ref<NavAgent>& r) { return !r.Get(); });
+    built_ = false;  // a new scene's floors are built even when they match the last one's
     Rebuild(world);
+    viewer_ = ActiveCamera(world);
     loading_ = true;
 }
 
@@ -79,6 +111,8 @@ void NavigationSync::AfterUpdate(World& world, float dt) {
     loading_ = false;
     if (dirty_) Rebuild(world);
     if (dt <= 0.0f) return;
+    if (const Camera* camera = viewer_.Get(); camera && camera->IsActiveAndEnabled())
+        navigation_.SetViewer(camera->transform().position());
     navigation_.Update(dt);
     std::erase_if(agents_, [](const Ref<NavAgent>& r) { return !r.Get(); });
     for (auto& ref : agents_) {

@@ -1,7 +1,9 @@
 #pragma once
-// Builds the navmesh from the scene's NavSurface objects when a scene loads
-// (and again when one is switched on or off), steps the crowd each frame in
-// scaled time, and moves each agent's object to where its agent walked.
+// Builds the navmesh from the scene's NavSurface objects when a scene loads,
+// steps the crowd each frame in scaled time, and moves each agent's object to
+// where its agent walked. When a surface is switched on or off, obstacles
+// (walkable false) are added to or taken from the navmesh as they are, without
+// a rebuild; only a change to the walkable floors builds it again.
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,8 @@
 namespace hm {
 
 class NavAgent;
+class NavSurface;
+class Camera;
 
 class NavigationSync final : public WorldSystem {
 public:
@@ -20,7 +24,9 @@ public:
     Navigation& navigation() { return navigation_; }
     void MarkDirty() { dirty_ = dirty_ || !loading_; }
     bool built() const { return built_; }
-    // Rebuilds now from the live NavSurfaces; false with the reason logged.
+    // Brings the navmesh up to the live NavSurfaces now: floors rebuilt if
+    // they changed, obstacles added and removed; false with the reason logged
+    // when there is no navmesh.
     bool Rebuild(World& world);
 
     void Add(NavAgent* agent);
@@ -28,7 +34,16 @@ public:
     void AfterUpdate(World& world, float dt) override;
 
 private:
+    struct PlacedObstacle {
+        Ref<NavSurface> surface;
+        NavBuildInput::Box box;
+        ObstacleId id = 0;
+    };
+
     Navigation& navigation_;
+    std::vector<PlacedObstacle> obstacles_;  // in the navigation service now
+    NavBuildInput floors_;                   // what the navmesh was last built from
+    Ref<Camera> viewer_;                     // the scene's camera at load, for the crowd's avoidance
     std::vector<Ref<NavAgent>> agents_;
     bool dirty_ = false;
     bool built_ = false;

@@ -2,12 +2,20 @@
 // The navigation service on Recast (navmesh building), Detour (queries) and
 // DetourCrowd (walking agents).
 //
-// Build() turns the walkable triangles into one navmesh tile: floor steeper
-// than 45 degrees is dropped, each obstacle box's footprint is cut out
-// wherever it stands within an agent's height above the floor, and what is
-// left is shrunk by the agent radius so an agent's centre never comes closer
-// than that to a wall or an obstacle. Agents walk on it in a dtCrowd with
-// obstacle avoidance and separation; the crowd holds at most kMaxAgents.
+// Build() turns the walkable triangles into a navmesh of square tiles kept in
+// a dtTileCache: floor steeper than 45 degrees is dropped, each obstacle
+// box's footprint is cut out wherever it stands within an agent's height
+// above the floor, and what is left is shrunk by the agent radius so an
+// agent's centre never comes closer than that to a wall or an obstacle.
+// Obstacles added later (furniture placed in play) are tile cache obstacles:
+// only the tiles they touch are redone, a few per Update, while the navmesh,
+// the crowd and every agent's path stay; paths through a redone tile are
+// planned again by the crowd. Their footprint is grown by the agent radius.
+//
+// Agents walk on it in a dtCrowd with separation and obstacle avoidance
+// chosen per agent each update: fine sampling near other agents or near the
+// viewer, coarse with company further off, none alone. The crowd starts with
+// room for 32 agents (or the agents already added) and doubles when full.
 //
 // Each agent is a record kept here (position while out of the crowd,
 // destination, stopped and enabled flags) plus, while enabled and a navmesh
@@ -17,21 +25,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/navigation/navigation_service.h"
 
 class dtNavMesh;
 class dtNavMeshQuery;
 class dtCrowd;
+class dtTileCache;
+typedef unsigned int dtObstacleRef;
 
 namespace hm {
 
 class DetourNavigation final : public Navigation {
 public:
-    // Agents alive at once (enabled or not), so a re-enabled agent always
-    // finds a free crowd slot.
-    static constexpr int kMaxAgents = 128;
-
     DetourNavigation();
     ~DetourNavigation() override;
     DetourNavigation(const DetourNavigation&) = delete;
@@ -49,16 +56,24 @@ public:
     glm::vec3 Position(AgentId id) const override;
     glm::vec3 Velocity(AgentId id) const override;
     float RemainingDistance(AgentId id) const override;
+    ObstacleId AddObstacle(const NavBuildInput::Box& box) override;
+    void RemoveObstacle(ObstacleId id) override;
+    void SetViewer(const glm::vec3& position) override;
+    // True once every obstacle change is in the navmesh.
+    bool ObstaclesSettled() const;
 
     // The Detour objects, for benchmarks and debug drawing. Null before the
     // first successful Build(); replaced by every later one.
     dtNavMesh* NavMesh() const { return navMesh_.get(); }
     dtCrowd* Crowd() const { return crowd_.get(); }
+    dtTileCache* TileCache() const { return tileCache_.get(); }
 
 private:
     struct NavMeshDeleter { void operator()(dtNavMesh* p) const; };
     struct QueryDeleter { void operator()(dtNavMeshQuery* p) const; };
     struct CrowdDeleter { void operator()(dtCrowd* p) const; };
+    struct TileCacheDeleter { void operator()(dtTileCache* p) const; };
+    struct TileCacheParts;  // the tile cache's layer format, polygon flags and scratch memory
 
     struct Agent {
         AgentDesc desc;
@@ -71,6 +86,21 @@ private:
         int crowdIndex = -1;       // -1: not in the crowd (disabled, or no navmesh yet)
     };
 
+    struct Obstacle {
+        NavBuildInput::Box box;
+        std::vector<dtObstacleRef> refs;  // its pieces in the tile cache; empty until handed over
+        bool queued = false;              // waiting to be handed to the tile cache (added or removed)
+        bool removed = false;             // to be taken out, then forgotten
+    };
+
+    static int CrowdSizeFor(int agents);
+    static std::unique_ptr<dtCrowd, CrowdDeleter> MakeCrowd(int size, float radius, dtNavMesh* mesh);
+    // A crowd twice the size, the agents moved over; false without memory.
+    bool GrowCrowd();
+    // Hands an obstacle's change to the tile cache; the pieces it took.
+    static int SubmitObstacle(dtTileCache& cache, const NavBuildInput& dims, Obstacle& ob);
+    void UpdateObstacles();
+    void ChooseAvoidance();
     Agent* Find(AgentId id);
     const Agent* Find(AgentId id) const;
     // Nearest navmesh point within reach of p; false when none.
@@ -83,9 +113,21 @@ private:
     std::unique_ptr<dtNavMesh, NavMeshDeleter> navMesh_;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
+    std::unique_ptr<dtTileCache, TileCacheDeleter> tileCache_;
+    std::unique_ptr<TileCacheParts> tileCacheParts_;
     float agentHeight_ = 1.8f;   // of the current navmesh, bounds the vertical search
+    float agentRadius_ = 0.3f;   // of the current navmesh, grows placed obstacles
+    float cellSize_ = 0.1f;
+    int crowdSize_ = 32;         // crowd slots
+    float crowdRadius_ = 0.3f;   // the crowd's largest agent radius
     std::map<AgentId, Agent> agents_;  // ordered, so rebuilds re-add agents in id order
     AgentId nextId_ = 1;
+    std::map<ObstacleId, Obstacle> obstacles_;
+    std::vector<ObstacleId> queuedObstacles_;  // in the order they changed
+    bool tileCacheBusy_ = false;               // tiles of the last batch still to redo
+    ObstacleId nextObstacleId_ = 1;
+    glm::vec3 viewer_{0.0f};
+    bool hasViewer_ = false;
 };
 
 std::unique_ptr<Navigation> CreateDetourNavigation();

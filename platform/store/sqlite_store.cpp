@@ -1,5 +1,7 @@
 #include "platform/store/sqlite_store.h"
 
+#include "platform/store/wal_checkpointer.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -443,6 +445,7 @@ bool SchemaIsOurs(sqlite3* db, int& rc) {
 SqliteStore::~SqliteStore() { Close(); }
 
 void SqliteStore::Close() {
+    checkpointer_.reset();  // its thread and connection go first
     for (sqlite3_stmt** stmt : {&begin_, &commit_, &rollback_, &deleteAll_, &upsert_, &selectAll_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
@@ -645,6 +648,13 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         }
         StepOnce(store->rollback_);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        // Checkpoints off the frame; without the second connection SQLite's
+        // automatic ones stay. A log longer than this is cut back once a
+        // checkpoint has taken it in.
+        std::string ckptError;
+        store->checkpointer_ = WalCheckpointer::Start(path, ckptError);
+        if (store->checkpointer_) store->checkpointer_->Watch(db);
+        sqlite3_exec(db, "PRAGMA journal_size_limit=8388608", nullptr, nullptr, nullptr);
         out = std::move(store);
         return OpenResult::Ok;
     };

@@ -31,7 +31,9 @@
 // wrong row never sets the whole store aside.
 //
 // One store is used from one thread at a time; a second store (or process)
-// may open the same file and reads whole frames only.
+// may open the same file and reads whole frames only. The log is moved into
+// the file by a thread of the store's own (platform/store/wal_checkpointer.h),
+// so no commit waits for a disk sync.
 #include <memory>
 #include <string>
 
@@ -41,6 +43,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace hm {
+
+class WalCheckpointer;
 
 class SqliteStore : public PrefsBackend {
 public:
@@ -75,6 +79,9 @@ private:
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    // Checkpoints the log on its own thread and connection, off the frame's
+    // commit; null when that connection could not be opened.
+    std::unique_ptr<WalCheckpointer> checkpointer_;
     // Kept for the life of the store and reset after each use.
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;

@@ -220,24 +220,30 @@ TEST(Agents, ABadDescriptionAddsNoAgentAndSaysWhy) {
     }
 }
 
-TEST(Agents, TheCrowdIsFullAtItsLimit) {
+TEST(Agents, TheCrowdGrowsForAsManyAgentsAsTheSceneAdds) {
     auto nav = Built(Floor(10.0f));
     hm::Log::SetEcho(false);
     hm::Log::Clear();
+    // 200 agents, past the crowd's first size several times over; the first
+    // one walks all the while, so growing does not lose its way.
+    const glm::vec3 goal(8.0f, 0.0f, 9.0f);
     std::vector<hm::AgentId> ids;
-    for (int i = 0; i < hm::DetourNavigation::kMaxAgents; ++i) {
-        const float x = -8.0f + static_cast<float>(i % 16);
-        const float z = -8.0f + static_cast<float>(i / 16) * 2.0f;
+    ids.push_back(nav->AddAgent({{-8.0f, 0.0f, 9.0f}}));
+    ASSERT_TRUE(nav->SetDestination(ids[0], goal));
+    for (int i = 1; i < 200; ++i) {
+        const float x = -9.0f + 0.9f * static_cast<float>(i % 20);
+        const float z = -9.0f + 1.5f * static_cast<float>(i / 20);
         ids.push_back(nav->AddAgent({{x, 0.0f, z}}));
         ASSERT_NE(ids.back(), 0u) << i;
+        if (i % 40 == 0) nav->Update(kFrame);
     }
-    EXPECT_EQ(nav->AddAgent({}), 0u);
-    EXPECT_EQ(hm::Log::CountContaining("already 128 agents"), 1);
-    // Disabling one does not make room: it must find its slot again.
-    nav->SetEnabled(ids[0], false);
-    EXPECT_EQ(nav->AddAgent({}), 0u);
-    nav->RemoveAgent(ids[0]);
-    EXPECT_NE(nav->AddAgent({}), 0u);
+    EXPECT_EQ(hm::Log::CountContaining("no room"), 0);
+    EXPECT_TRUE(RunUntilNear(*nav, ids[0], goal, 0.3f, 20.0f));
+    // A disabled agent gets its place back.
+    nav->SetEnabled(ids[5], false);
+    EXPECT_NE(nav->AddAgent({{0.0f, 0.0f, 9.5f}}), 0u);
+    nav->SetEnabled(ids[5], true);
+    EXPECT_EQ(hm::Log::CountContaining("no room"), 0);
 }
 
 TEST(Agents, AnAgentOffTheNavmeshStaysPutWithAWarning) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "DetourNavMesh.h"
 #include "engine/core/log.h"
 #include "navigation/nav_scene.h"
 
@@ -277,6 +278,94 @@ TEST(Walk, TheSameScriptWalksTheSameWay) {
         return out;
     };
     EXPECT_EQ(play(), play());
+}
+
+// A walk from one side of the floor to the other with obstacles placed and
+// taken away on the way, the navmesh staying the same one all along.
+struct PlacedWalk {
+    std::unique_ptr<hm::Navigation> nav = Built(Floor(6.0f));
+    hm::DetourNavigation& detour = static_cast<hm::DetourNavigation&>(*nav);
+    const glm::vec3 start{-4.5f, 0.0f, 0.0f};
+    const glm::vec3 goal{4.5f, 0.0f, 0.0f};
+    hm::AgentId id = nav->AddAgent({start});
+    const dtNavMesh* mesh = detour.NavMesh();
+    PlacedWalk() { EXPECT_TRUE(nav->SetDestination(id, goal)); }
+};
+
+TEST(PlacedObstacle, InTheWayIsWalkedAroundWithoutTheAgentStopping) {
+    PlacedWalk w;
+    RunFor(*w.nav, 1.0f);
+    // A display goes up in the aisle ahead, while the agent walks.
+    const hm::NavBuildInput::Box display = BoxOnFloor(0.0f, 0.0f, 0.5f, 2.5f);
+    const hm::ObstacleId ob = w.nav->AddObstacle(display);
+    ASSERT_NE(ob, 0u);
+    int frames = 0;
+    while (!w.detour.ObstaclesSettled() && frames < 10) {
+        w.nav->Update(kFrame);
+        ++frames;
+    }
+    EXPECT_LT(frames, 10) << "the obstacle lands within a few frames";
+    float closest = 1e9f;
+    int halted = 0;
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 30.0f, [&] {
+        closest = std::min(closest, DistanceToFootprint(display, w.nav->Position(w.id)));
+        if (glm::length(w.nav->Velocity(w.id)) < 0.2f) ++halted;
+    }));
+    EXPECT_GT(closest, 0.25f) << "came within " << closest << " m of the display";
+    EXPECT_LT(halted, 10) << "frames spent standing";
+    EXPECT_EQ(w.detour.NavMesh(), w.mesh) << "no rebuild";
+}
+
+TEST(PlacedObstacle, TakenAwayOpensTheWayForAnAgentItBlocked) {
+    PlacedWalk w;
+    // A partition across the whole floor: the agent walks up to it and waits.
+    const hm::ObstacleId wall = w.nav->AddObstacle(BoxOnFloor(0.0f, 0.0f, 0.2f, 7.0f));
+    RunFor(*w.nav, 8.0f);
+    EXPECT_LT(w.nav->Position(w.id).x, -0.3f) << "held on its side";
+    EXPECT_GT(w.nav->RemainingDistance(w.id), 4.0f);
+    w.nav->RemoveObstacle(wall);
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 15.0f));
+    EXPECT_EQ(w.detour.NavMesh(), w.mesh) << "no rebuild";
+}
+
+TEST(PlacedObstacle, SwitchedOnAndOffRepeatedlyTheAgentStillArrives) {
+    PlacedWalk w;
+    const hm::NavBuildInput::Box shelf = BoxOnFloor(-1.0f, 0.3f, 0.4f, 1.5f, 0.3f);
+    hm::ObstacleId ob = 0;
+    bool arrived = false;
+    for (int i = 0; i < 12 && !arrived; ++i) {
+        if (ob) {
+            w.nav->RemoveObstacle(ob);
+            ob = 0;
+        } else {
+            ob = w.nav->AddObstacle(shelf);
+        }
+        arrived = RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 0.5f);
+    }
+    EXPECT_TRUE(arrived || RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 15.0f));
+}
+
+TEST(PlacedObstacle, SurvivesARebuildOfTheFloor) {
+    PlacedWalk w;
+    const hm::NavBuildInput::Box display = BoxOnFloor(0.0f, 0.0f, 0.5f, 2.5f);
+    w.nav->AddObstacle(display);
+    std::string error;
+    ASSERT_TRUE(w.nav->Build(Floor(6.0f), error)) << error;
+    float closest = 1e9f;
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 30.0f,
+                             [&] { closest = std::min(closest, DistanceToFootprint(display, w.nav->Position(w.id))); }));
+    EXPECT_GT(closest, 0.25f);
+}
+
+TEST(PlacedObstacle, ABoxThatIsNotABoxIsRefusedWithAMessage) {
+    hm::Log::SetEcho(false);
+    hm::Log::Clear();
+    PlacedWalk w;
+    EXPECT_EQ(w.nav->AddObstacle({{0.0f, 0.0f, std::nanf("")}, {1.0f, 1.0f, 1.0f}, 0.0f}), 0u);
+    EXPECT_EQ(w.nav->AddObstacle({{0.0f, 0.0f, 0.0f}, {-1.0f, 1.0f, 1.0f}, 0.0f}), 0u);
+    EXPECT_EQ(hm::Log::CountContaining("AddObstacle"), 2);
+    w.nav->RemoveObstacle(12345);  // unknown: nothing happens
+    EXPECT_TRUE(RunUntilNear(*w.nav, w.id, w.goal, 0.3f, 15.0f));
 }
 
 }  // namespace

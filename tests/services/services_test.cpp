@@ -2,6 +2,8 @@
 // a small fixture scene.
 #include <gtest/gtest.h>
 
+#include "DetourNavMesh.h"
+
 #include "engine/view/animation.h"
 #include "engine/player/vehicle.h"
 #include "engine/ui/nav_markers.h"
@@ -15,6 +17,7 @@
 #include "engine/scene/scene.h"
 #include "engine/core/world.h"
 #include "engine/scene/engine_classes.h"
+#include "platform/navigation/detour_navigation.h"
 #include "platform/platform.h"
 
 namespace hm::test {
@@ -164,6 +167,26 @@ TEST_F(Services, AnAgentWalksAroundTheWallHaltsWhenStoppedAndResumes) {
     const Vec3 end = Obj("/Walker")->transform().position();
     EXPECT_LT(Distance(Vec3(end.x, 0, end.z), Vec3(0, 0, 4)), 0.35f);
     EXPECT_GT(minWallGap, 0.2f) << "never walked through the wall";
+}
+
+TEST_F(Services, TheWallSwitchedOnMidWalkIsWalkedAroundWithoutARebuild) {
+    GameObject* wall = Obj("/Wall");
+    wall->GetComponent<NavSurface>()->SetEnabled(false);
+    Step();
+    const dtNavMesh* mesh = static_cast<DetourNavigation*>(navigation.get())->NavMesh();
+    NavAgent* agent = Obj("/Walker")->GetComponent<NavAgent>();
+    ASSERT_TRUE(agent->SetDestination(Vec3(0, 0, 4)));
+    for (int i = 0; i < 30; ++i) world->Frame(1.0f / 60.0f);  // on its way straight at the gap
+    wall->GetComponent<NavSurface>()->SetEnabled(true);
+    float minWallGap = 100.0f;
+    for (int i = 0; i < 60 * 12 && !agent->Arrived(); ++i) {
+        world->Frame(1.0f / 60.0f);
+        const Vec3 p = Obj("/Walker")->transform().position();
+        if (std::abs(p.x) < 3.0f) minWallGap = std::min(minWallGap, std::abs(p.z));
+    }
+    EXPECT_TRUE(agent->Arrived());
+    EXPECT_GT(minWallGap, 0.2f) << "never walked through the wall";
+    EXPECT_EQ(static_cast<DetourNavigation*>(navigation.get())->NavMesh(), mesh) << "the floor was not rebuilt";
 }
 
 TEST_F(Services, TheVehicleMovesOnlyWhileItTakesInputAndItsEngineRuns) {

@@ -412,3 +412,48 @@ TEST(SqliteStore, DefaultPathFollowsTheDataHome) {
 
 }  // namespace
 }  // namespace hm
+
+namespace hm {
+namespace {
+
+// Checkpoints run off the frame's commit, on the store's own thread: with
+// SQLite's automatic ones switched off, the log would grow with every frame
+// if that thread did not keep up. Frames come with a short pause between
+// them, as the game's do; the log starts over only in a gap between commits.
+TEST(SqliteStoreLog, StaysBoundedOverHundredsOfFramesAndEveryFrameReadsBack) {
+    test::TempFolder dir;
+    const std::string path = dir.File("save.sqlite3");
+    std::string message;
+    auto store = SqliteStore::Open(path, message);
+    ASSERT_TRUE(store) << message;
+    std::vector<PrefChange> changes;
+    std::uintmax_t largest = 0;
+    // About 25 log pages a frame: 10000 pages, 40 MB, if nothing checkpointed.
+    constexpr int kFrames = 400;
+    const std::string filler(1000, '.');
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        changes.clear();
+        for (int k = 0; k < 100; ++k)
+            changes.push_back({false, "key" + std::to_string(k), PrefValue::Int(frame * 1000 + k)});
+        for (int k = 0; k < 100; ++k)
+            changes.push_back({false, "text" + std::to_string(k), PrefValue::String(std::to_string(frame) + filler)});
+        std::string error;
+        ASSERT_TRUE(store->Commit(changes, error)) << error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::error_code ec;
+        largest = std::max(largest, std::filesystem::file_size(path + "-wal", ec));
+    }
+    // Four times the pages that wake the checkpointer: room for it to run late.
+    EXPECT_LT(largest, std::uintmax_t(4) * 1000 * 4096) << "the log grew to " << largest << " bytes";
+    store.reset();
+    store = SqliteStore::Open(path, message);
+    ASSERT_TRUE(store) << message;
+    std::map<std::string, PrefValue> keys;
+    std::string error;
+    ASSERT_TRUE(store->Load(keys, error)) << error;
+    ASSERT_EQ(keys.size(), 200u);
+    EXPECT_EQ(keys["key7"].i, kFrames * 1000 + 7);
+}
+
+}  // namespace
+}  // namespace hm

@@ -1,0 +1,470 @@
+// A full shop, headless, frame by frame: 32 customers walking between the
+// shelves (each a NavAgent with a capsule collider and an Animator), 24
+// shelves of 20 items each, 60 loose boxes on the floor, and about 100 saved
+// keys written a frame. The services are the real ones, each wrapped in a
+// stopwatch so the frame reads apart: crowd, physics, store commit, and the
+// rest (behaviours, the scene's own work). The same content then runs on a
+// bare dtCrowd and a bare Bullet world, so the engine's share shows beside
+// the libraries' own. Further: a shelf placed and taken away in play (the
+// navmesh update on the main thread) and the store's commit latency tail.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <unistd.h>
+
+#include "DetourCrowd.h"
+#include "DetourNavMesh.h"
+#include "DetourNavMeshQuery.h"
+#include "engine/core/registry.h"
+#include "engine/scene/engine_classes.h"
+#include "engine/core/world.h"
+#include "engine/navigation/agents.h"
+#include "engine/navigation/navigation_sync.h"
+#include "engine/physics/colliders.h"
+#include "engine/view/animation.h"
+#include "platform/navigation/detour_navigation.h"
+#include "platform/physics/bullet_physics.h"
+#include "platform/store/sqlite_store.h"
+
+namespace hm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kWarmFrames = 120;
+constexpr int kFrames = 1800;  // 30 s of play
+constexpr int kCustomers = 32;
+constexpr int kShelves = 24;
+constexpr int kItemsPerShelf = 20;
+constexpr int kBoxes = 60;
+constexpr float kHalfShop = 16.0f;  // m: a 32 m square floor
+
+double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// Stopwatches around the services.
+struct Watch {
+    Clock::duration total{};
+    struct Scope {
+        Watch& w;
+        Clock::time_point t0 = Clock::now();
+        ~Scope() { w.total += Clock::now() - t0; }
+    };
+};
+
+class TimedNavigation final : public Navigation {
+public:
+    explicit TimedNavigation(Navigation& n) : n_(n) {}
+    Watch watch;
+    bool Build(const NavBuildInput& in, std::string& e) override { return n_.Build(in, e); }
+    AgentId AddAgent(const AgentDesc& d) override { return n_.AddAgent(d); }
+    void RemoveAgent(AgentId id) override { n_.RemoveAgent(id); }
+    bool SetDestination(AgentId id, const glm::vec3& d) override { Watch::Scope s{watch}; return n_.SetDestination(id, d); }
+    void SetStopped(AgentId id, bool v) override { n_.SetStopped(id, v); }
+    void SetEnabled(AgentId id, bool v) override { n_.SetEnabled(id, v); }
+    void SetSpeed(AgentId id, float v) override { n_.SetSpeed(id, v); }
+    void Warp(AgentId id, const glm::vec3& p) override { n_.Warp(id, p); }
+    void Update(float dt) override { Watch::Scope s{watch}; n_.Update(dt); }
+    glm::vec3 Position(AgentId id) const override { return n_.Position(id); }
+    glm::vec3 Velocity(AgentId id) const override { return n_.Velocity(id); }
+    float RemainingDistance(AgentId id) const override { return n_.RemainingDistance(id); }
+    ObstacleId AddObstacle(const NavBuildInput::Box& b) override { return n_.AddObstacle(b); }
+    void RemoveObstacle(ObstacleId id) override { n_.RemoveObstacle(id); }
+    void SetViewer(const glm::vec3& p) override { n_.SetViewer(p); }
+
+private:
+    Navigation& n_;
+};
+
+class TimedPhysics final : public PhysicsWorld {
+public:
+    explicit TimedPhysics(PhysicsWorld& p) : p_(p) {}
+    Watch watch;
+    BodyId CreateBody(const BodyDesc& d) override { return p_.CreateBody(d); }
+    void DestroyBody(BodyId id) override { p_.DestroyBody(id); }
+    void SetEnabled(BodyId id, bool e) override { p_.SetEnabled(id, e); }
+    void SetPose(BodyId id, const glm::vec3& p, const glm::quat& r) override { Watch::Scope s{watch}; p_.SetPose(id, p, r); }
+    void GetPose(BodyId id, glm::vec3& p, glm::quat& r) const override { p_.GetPose(id, p, r); }
+    void SetKinematic(BodyId id, bool k) override { p_.SetKinematic(id, k); }
+    void ApplyImpulse(BodyId id, const glm::vec3& i) override { p_.ApplyImpulse(id, i); }
+    glm::vec3 GetVelocity(BodyId id) const override { return p_.GetVelocity(id); }
+    void SetVelocity(BodyId id, const glm::vec3& v) override { p_.SetVelocity(id, v); }
+    void Step(float dt) override { Watch::Scope s{watch}; p_.Step(dt); }
+    const std::vector<TriggerEvent>& TriggerEvents() const override { return p_.TriggerEvents(); }
+    bool Raycast(const glm::vec3& o, const glm::vec3& d, float m, RayHit& h) const override {
+        return p_.Raycast(o, d, m, h);
+    }
+    CharacterId CreateCharacter(const CharacterDesc& d) override { return p_.CreateCharacter(d); }
+    void DestroyCharacter(CharacterId id) override { p_.DestroyCharacter(id); }
+    void SetCharacterWalk(CharacterId id, const glm::vec3& v) override { p_.SetCharacterWalk(id, v); }
+    void SetCharacterEnabled(CharacterId id, bool e) override { p_.SetCharacterEnabled(id, e); }
+    void TeleportCharacter(CharacterId id, const glm::vec3& f) override { p_.TeleportCharacter(id, f); }
+    glm::vec3 CharacterFeet(CharacterId id) const override { return p_.CharacterFeet(id); }
+    BodyId CharacterBody(CharacterId id) const override { return p_.CharacterBody(id); }
+
+private:
+    PhysicsWorld& p_;
+};
+
+class TimedStore final : public PrefsBackend {
+public:
+    explicit TimedStore(PrefsBackend& b) : b_(b) {}
+    Watch watch;
+    std::vector<double> commits;  // µs each
+    bool Load(std::map<std::string, PrefValue>& out, std::string& e) override { return b_.Load(out, e); }
+    bool Commit(const std::vector<PrefChange>& c, std::string& e) override {
+        const auto t0 = Clock::now();
+        const bool ok = b_.Commit(c, e);
+        const auto d = Clock::now() - t0;
+        watch.total += d;
+        if (!c.empty()) commits.push_back(Us(d));
+        return ok;
+    }
+
+private:
+    PrefsBackend& b_;
+};
+
+// Walks from shelf to shelf and notes where it has been: three saved keys a
+// customer a frame, about 100 in all.
+class Shopper final : public Behaviour {
+    HM_COMPONENT(Shopper)
+public:
+    static void Reflect(Reflector<Shopper>&) {}
+    int index = 0;
+    void Update() override {
+        NavAgent* agent = gameObject()->GetComponent<NavAgent>();
+        if (!agent->hasDestination() || agent->Arrived()) {
+            const float x = world().random().RangeF(-kHalfShop + 1.5f, kHalfShop - 1.5f);
+            const float z = world().random().RangeF(-kHalfShop + 1.5f, kHalfShop - 1.5f);
+            agent->SetDestination(Vec3(x, 0.0f, z));
+            ++visits_;
+        }
+        const std::string k = "shopper" + std::to_string(index);
+        const Vec3 p = transform().position();
+        world().prefs().SetFloat(k + ".x", p.x);
+        world().prefs().SetFloat(k + ".z", p.z);
+        world().prefs().SetInt(k + ".visits", visits_);
+    }
+
+private:
+    int visits_ = 0;
+};
+
+// Where shelf s stands: four rows of six, aisles between.
+NavBuildInput::Box ShelfBox(int s) {
+    const float x = -11.0f + 4.4f * static_cast<float>(s % 6);
+    const float z = -9.0f + 6.0f * static_cast<float>(s / 6);
+    return {{x, 1.0f, z}, {1.2f, 1.0f, 0.4f}, 0.0f};
+}
+
+struct Shop {
+    std::string folder;
+    std::unique_ptr<PhysicsWorld> bullet = CreateBulletPhysics();
+    std::unique_ptr<Navigation> detour = CreateDetourNavigation();
+    std::unique_ptr<SqliteStore> sqlite;
+    TimedPhysics physics{*bullet};
+    TimedNavigation navigation{*detour};
+    std::unique_ptr<TimedStore> store;
+    std::unique_ptr<World> world;
+    std::vector<GameObject*> shelves;
+
+    Shop() {
+        RegisterEngineClasses();
+        Register<Shopper>();
+        char pattern[] = "/tmp/hemline_bench_shop_XXXXXX";
+        folder = mkdtemp(pattern) ? pattern : "/tmp";
+        std::string message;
+        sqlite = SqliteStore::Open(folder + "/save.sqlite3", message);
+        store = std::make_unique<TimedStore>(*sqlite);
+        world = std::make_unique<World>(Services{&physics, &navigation, nullptr, {}});
+        std::string error;
+        world->prefs().Attach(store.get(), error);
+
+        GameObject* floor = world->CreateObject("Floor");
+        floor->transform().SetPosition(Vec3(0, -0.5f, 0));
+        floor->AddComponent<BoxCollider>()->size = Vec3(2 * kHalfShop, 1, 2 * kHalfShop);
+        floor->AddComponent<NavSurface>();
+        for (int s = 0; s < kShelves; ++s) {
+            const NavBuildInput::Box b = ShelfBox(s);
+            GameObject* shelf = world->CreateObject("Shelf" + std::to_string(s));
+            shelf->transform().SetPosition(b.center);
+            shelf->AddComponent<BoxCollider>()->size = b.halfExtents * 2.0f;
+            shelf->AddComponent<NavSurface>()->walkable = false;
+            for (int i = 0; i < kItemsPerShelf; ++i) {
+                GameObject* item = world->CreateObject("Item", shelf);
+                item->transform().SetPosition(b.center + Vec3(-1.0f + 0.2f * float(i % 10), 1.1f, i < 10 ? -0.2f : 0.2f));
+                item->AddComponent<BoxCollider>()->size = Vec3(0.15f);
+            }
+            shelves.push_back(shelf);
+        }
+        for (int i = 0; i < kBoxes; ++i) {
+            GameObject* box = world->CreateObject("Box" + std::to_string(i));
+            box->transform().SetPosition(Vec3(-14.0f + 0.5f * float(i % 20), 0.25f, 13.0f + 0.6f * float(i / 20)));
+            box->AddComponent<BoxCollider>()->size = Vec3(0.4f);
+            box->AddComponent<Rigidbody>()->mass = 2.0f;
+        }
+        for (int c = 0; c < kCustomers; ++c) {
+            GameObject* who = world->CreateObject("Customer" + std::to_string(c));
+            who->transform().SetPosition(Vec3(-13.0f + 0.9f * float(c % 16), 0.0f, -13.0f + 1.2f * float(c / 16)));
+            who->AddComponent<NavAgent>();
+            auto* capsule = who->AddComponent<CapsuleCollider>();
+            capsule->radius = 0.3f;
+            capsule->height = 1.8f;
+            capsule->center = Vec3(0, 0.9f, 0);
+            who->AddComponent<Animator>()->states = {"Idle", "Walk"};
+            who->AddComponent<Shopper>()->index = c;
+        }
+        world->System<NavigationSync>()->OnSceneLoaded(*world);
+    }
+    ~Shop() {
+        world.reset();
+        store.reset();
+        sqlite.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+struct Frames {
+    std::vector<double> total, crowd, physics, store;
+};
+
+void Percentiles(benchmark::State& state, const std::string& name, std::vector<double> v) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    state.counters[name + "_mean_us"] = sum / double(v.size());
+    state.counters[name + "_p99_us"] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    state.counters[name + "_p99.9_us"] = v[std::min(v.size() - 1, v.size() * 999 / 1000)];
+    state.counters[name + "_worst_us"] = v.back();
+}
+
+double Mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0.0 : s / double(v.size());
+}
+
+Frames RunShop() {
+    Shop shop;
+    for (int i = 0; i < kWarmFrames; ++i) shop.world->Frame(kFrame);
+    Frames f;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->watch.total;
+        const auto t0 = Clock::now();
+        shop.world->Frame(kFrame);
+        f.total.push_back(Us(Clock::now() - t0));
+        f.crowd.push_back(Us(shop.navigation.watch.total - n0));
+        f.physics.push_back(Us(shop.physics.watch.total - p0));
+        f.store.push_back(Us(shop.store->watch.total - s0));
+    }
+    return f;
+}
+
+// The same content on the libraries alone: the crowd with the service's
+// agents on its navmesh, and Bullet with the shop's bodies.
+struct Raw {
+    double crowdUs = 0;
+    double physicsUs = 0;
+};
+
+Raw RunRaw() {
+    Raw raw;
+    {
+        Shop shop;
+        for (int i = 0; i < kWarmFrames; ++i) shop.world->Frame(kFrame);
+        auto& nav = static_cast<DetourNavigation&>(*shop.detour);
+        dtCrowd* source = nav.Crowd();
+        dtCrowd* crowd = dtAllocCrowd();
+        dtNavMeshQuery* query = dtAllocNavMeshQuery();
+        crowd->init(source->getAgentCount(), 0.3f, nav.NavMesh());
+        query->init(nav.NavMesh(), 2048);
+        crowd->setObstacleAvoidanceParams(0, source->getObstacleAvoidanceParams(0));
+        std::vector<int> slots;
+        for (int i = 0; i < source->getAgentCount(); ++i) {
+            const dtCrowdAgent* ag = source->getAgent(i);
+            if (!ag->active) continue;
+            dtCrowdAgentParams p = ag->params;
+            p.obstacleAvoidanceType = 0;
+            p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+            slots.push_back(crowd->addAgent(ag->npos, &p));
+            if (ag->targetState == DT_CROWDAGENT_TARGET_VALID)
+                crowd->requestMoveTarget(slots.back(), ag->targetRef, ag->targetPos);
+        }
+        Random random;
+        const float ext[3] = {1.0f, 1.8f, 1.0f};
+        const auto t0 = Clock::now();
+        for (int f = 0; f < kFrames; ++f) {
+            for (int s : slots) {
+                const dtCrowdAgent* ag = crowd->getAgent(s);
+                const float dx = ag->npos[0] - ag->targetPos[0], dz = ag->npos[2] - ag->targetPos[2];
+                if (dx * dx + dz * dz > 0.01f) continue;
+                const float p[3] = {random.RangeF(-kHalfShop + 1.5f, kHalfShop - 1.5f), 0.0f,
+                                    random.RangeF(-kHalfShop + 1.5f, kHalfShop - 1.5f)};
+                float nearest[3];
+                dtPolyRef ref = 0;
+                query->findNearestPoly(p, ext, crowd->getFilter(0), &ref, nearest);
+                crowd->requestMoveTarget(s, ref, nearest);
+            }
+            crowd->update(kFrame, nullptr);
+        }
+        raw.crowdUs = Us(Clock::now() - t0) / kFrames;
+        dtFreeCrowd(crowd);
+        dtFreeNavMeshQuery(query);
+    }
+    {
+        btDefaultCollisionConfiguration config;
+        btCollisionDispatcher dispatcher(&config);
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld bw(&dispatcher, &broadphase, &solver, &config);
+        bw.setGravity(btVector3(0, -9.81f, 0));
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+        std::vector<std::unique_ptr<btDefaultMotionState>> states;
+        auto add = [&](btCollisionShape* shape, const btVector3& at, float mass, bool kinematic) {
+            shapes.emplace_back(shape);
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+            states.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
+            bodies.emplace_back(new btRigidBody(mass, states.back().get(), shape, inertia));
+            if (kinematic) {
+                bodies.back()->setCollisionFlags(bodies.back()->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+            }
+            bw.addRigidBody(bodies.back().get());
+            return bodies.back().get();
+        };
+        add(new btBoxShape(btVector3(kHalfShop, 0.5f, kHalfShop)), btVector3(0, -0.5f, 0), 0, false);
+        for (int s = 0; s < kShelves; ++s) {
+            const NavBuildInput::Box b = ShelfBox(s);
+            add(new btBoxShape(btVector3(b.halfExtents.x, b.halfExtents.y, b.halfExtents.z)),
+                btVector3(b.center.x, b.center.y, b.center.z), 0, false);
+            for (int i = 0; i < kItemsPerShelf; ++i)
+                add(new btBoxShape(btVector3(0.075f, 0.075f, 0.075f)),
+                    btVector3(b.center.x - 1.0f + 0.2f * float(i % 10), b.center.y + 1.1f, b.center.z), 0, false);
+        }
+        for (int i = 0; i < kBoxes; ++i)
+            add(new btBoxShape(btVector3(0.2f, 0.2f, 0.2f)),
+                btVector3(-14.0f + 0.5f * float(i % 20), 0.25f, 13.0f + 0.6f * float(i / 20)), 2.0f, false);
+        std::vector<btRigidBody*> walkers;
+        for (int c = 0; c < kCustomers; ++c)
+            walkers.push_back(add(new btCapsuleShape(0.3f, 1.2f), btVector3(-13.0f + 0.9f * float(c % 16), 0.9f, -13.0f), 0, true));
+        for (int i = 0; i < kWarmFrames; ++i) bw.stepSimulation(kFrame, 0);
+        // The game steps physics at 50 Hz inside 60 Hz frames; the same steps here.
+        double simTime = 0, stepped = 0;
+        const auto t0 = Clock::now();
+        for (int f = 0; f < kFrames; ++f) {
+            simTime += kFrame;
+            while (stepped + 0.02 <= simTime) {
+                stepped += 0.02;
+                for (size_t c = 0; c < walkers.size(); ++c) {
+                    const float a = float(stepped) * 0.5f + float(c);
+                    walkers[c]->getMotionState()->setWorldTransform(
+                        btTransform(btQuaternion::getIdentity(), btVector3(8 * std::cos(a), 0.9f, 8 * std::sin(a))));
+                }
+                bw.stepSimulation(0.02f, 0, 0.02f);
+            }
+        }
+        raw.physicsUs = Us(Clock::now() - t0) / kFrames;
+        for (auto& b : bodies) bw.removeRigidBody(b.get());
+    }
+    return raw;
+}
+
+void BM_FullShopFrame(benchmark::State& state) {
+    Frames f;
+    Raw raw;
+    for (auto _ : state) {
+        f = RunShop();
+        raw = RunRaw();
+    }
+    Percentiles(state, "frame", f.total);
+    state.counters["crowd_mean_us"] = Mean(f.crowd);
+    state.counters["physics_mean_us"] = Mean(f.physics);
+    state.counters["store_mean_us"] = Mean(f.store);
+    state.counters["behaviours_mean_us"] = Mean(f.total) - Mean(f.crowd) - Mean(f.physics) - Mean(f.store);
+    state.counters["raw_crowd_us"] = raw.crowdUs;
+    state.counters["raw_physics_us"] = raw.physicsUs;
+    state.counters["engine_over_raw"] = (Mean(f.crowd) + Mean(f.physics)) / (raw.crowdUs + raw.physicsUs);
+}
+
+// A shelf switched on and off in play: over the frames until the navmesh has
+// it, the worst navigation update (tile rebuilds and the crowd) and the worst
+// whole frame (with the scene's walk for changed surfaces).
+void BM_PlaceShelf(benchmark::State& state) {
+    Shop shop;
+    for (int i = 0; i < kWarmFrames; ++i) shop.world->Frame(kFrame);
+    auto& nav = static_cast<DetourNavigation&>(*shop.detour);
+    std::vector<double> worst, frameWorsts, settle;
+    for (auto _ : state) {
+        for (int round = 0; round < 20; ++round) {
+            NavSurface* surface = shop.shelves[round % kShelves]->GetComponent<NavSurface>();
+            surface->SetEnabled(!surface->Enabled());
+            double navWorst = 0, frameWorst = 0;
+            int frames = 0;
+            do {
+                const auto n0 = shop.navigation.watch.total;
+                const auto t0 = Clock::now();
+                shop.world->Frame(kFrame);
+                frameWorst = std::max(frameWorst, Us(Clock::now() - t0));
+                navWorst = std::max(navWorst, Us(shop.navigation.watch.total - n0));
+                ++frames;
+            } while (!nav.ObstaclesSettled() && frames < 60);
+            worst.push_back(navWorst);
+            frameWorsts.push_back(frameWorst);
+            settle.push_back(frames);
+            for (int i = 0; i < 10; ++i) shop.world->Frame(kFrame);
+        }
+    }
+    std::sort(worst.begin(), worst.end());
+    state.counters["nav_frame_worst_us"] = worst.back();
+    state.counters["nav_frame_median_us"] = worst[worst.size() / 2];
+    std::sort(frameWorsts.begin(), frameWorsts.end());
+    state.counters["whole_frame_worst_us"] = frameWorsts.back();
+    state.counters["frames_to_land_max"] = *std::max_element(settle.begin(), settle.end());
+}
+
+// About 100 keys a frame, at a frame's pace, for 6000 frames.
+void BM_StoreCommit(benchmark::State& state) {
+    char pattern[] = "/tmp/hemline_bench_store_XXXXXX";
+    const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
+    std::vector<double> us;
+    for (auto _ : state) {
+        std::string message;
+        auto store = SqliteStore::Open(folder + "/save.sqlite3", message);
+        std::vector<PrefChange> changes;
+        for (int f = 0; f < 6000; ++f) {
+            changes.clear();
+            for (int k = 0; k < 100; ++k)
+                changes.push_back({false, "key" + std::to_string(k), PrefValue::Float(float(f) + float(k))});
+            std::string error;
+            const auto t0 = Clock::now();
+            store->Commit(changes, error);
+            us.push_back(Us(Clock::now() - t0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    Percentiles(state, "commit", us);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+BENCHMARK(BM_FullShopFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceShelf)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCommit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace hm
+
+BENCHMARK_MAIN();

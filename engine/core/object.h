@@ -109,11 +109,14 @@ public:
 class Transform final : public Component {
     HM_COMPONENT(Transform)
 public:
-    static void Reflect(Reflector<Transform>& r);
+    Vec3 localPosition{0.0f};                    // m from the parent (or the world's origin)
+    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};  // from the parent; no field: scenes give an Euler "rotation"
+    Vec3 localScale{1.0f};                       // times the parent's, per local axis
 
-    Vec3 localPosition{0.0f};
-    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    Vec3 localScale{1.0f};
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, localPosition);
+        HM_FIELD(r, localScale);
+    }
 
     Transform* parent() const;
     // worldPositionStays keeps the world pose, otherwise the local one.

@@ -10,28 +10,7 @@
 
 namespace hm {
 
-void Joystick::Reflect(Reflector<Joystick>& r) {
-    r.Field("value", &Joystick::value);
-    r.Field("radius", &Joystick::radius);
-}
-
-void LookArea::Reflect(Reflector<LookArea>& r) { r.Field("drag", &LookArea::drag); }
-
 // ---------------------------------------------------------------- first person
-
-void FirstPersonController::Reflect(Reflector<FirstPersonController>& r) {
-    r.Field("view", &FirstPersonController::view);
-    r.Field("joystick", &FirstPersonController::joystick);
-    r.Field("lookArea", &FirstPersonController::lookArea);
-    r.Field("walkSpeed", &FirstPersonController::walkSpeed);
-    r.Field("lookSensitivityX", &FirstPersonController::lookSensitivityX);
-    r.Field("lookSensitivityY", &FirstPersonController::lookSensitivityY);
-    r.Field("minPitch", &FirstPersonController::minPitch);
-    r.Field("maxPitch", &FirstPersonController::maxPitch);
-    r.Field("radius", &FirstPersonController::radius);
-    r.Field("height", &FirstPersonController::height);
-    r.Field("eyeHeight", &FirstPersonController::eyeHeight);
-}
 
 namespace {
 float YawOf(const Quat& q) {
@@ -139,24 +118,6 @@ void FirstPersonController::Update() {
 
 // ---------------------------------------------------------------- vehicle
 
-void VehicleController::Reflect(Reflector<VehicleController>& r) {
-    r.Field("acceptInput", &VehicleController::acceptInput);
-    r.Field("engineRunning", &VehicleController::engineRunning);
-    r.Field("maxSpeed", &VehicleController::maxSpeed);
-    r.Field("acceleration", &VehicleController::acceleration);
-    r.Field("brakeDeceleration", &VehicleController::brakeDeceleration);
-    r.Field("drag", &VehicleController::drag);
-    r.Field("turnRate", &VehicleController::turnRate);
-    r.Field("camera", &VehicleController::camera);
-    r.Field("controls", &VehicleController::controls);
-}
-
-void DriveControl::Reflect(Reflector<DriveControl>& r) {
-    r.Field("control", &DriveControl::control);
-    r.Field("value", &DriveControl::value);
-    r.Field("held", &DriveControl::held);
-}
-
 bool DriveControl::Validate(std::string& error) const {
     if (control == "throttle" || control == "steer" || control == "brake") return true;
     error = "control is throttle, steer or brake, not \"" + control + "\"";
@@ -210,17 +171,6 @@ void VehicleController::FixedUpdate() {
 }
 
 // ---------------------------------------------------------------- markers
-
-void NavMarker::Reflect(Reflector<NavMarker>& r) {
-    r.Field("target", &NavMarker::target);
-    r.Field("label", &NavMarker::label);
-    r.Field("color", &NavMarker::color);
-}
-
-void NavMarkers::Reflect(Reflector<NavMarkers>& r) {
-    r.Field("camera", &NavMarkers::camera);
-    r.Field("markers", &NavMarkers::markers);
-}
 
 void NavMarkers::SetCamera(Camera* c) { camera = c; }
 

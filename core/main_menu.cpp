@@ -17,19 +17,6 @@ const std::string kShopScene = "GamePlay";
 
 }  // namespace
 
-void ZelvoMenu::Reflect(Reflector<ZelvoMenu>& r) {
-    r.Field("LoadingPanels", &ZelvoMenu::LoadingPanels);
-    r.Field("MainPanel", &ZelvoMenu::MainPanel);
-    r.Field("SettingPanel", &ZelvoMenu::SettingPanel);
-    r.Field("NewGameWarring", &ZelvoMenu::NewGameWarring);
-    r.Field("continueBtn", &ZelvoMenu::continueBtn);
-    r.Field("_RateUs", &ZelvoMenu::_RateUs);
-    r.Field("firstInstall", &ZelvoMenu::firstInstall);
-    r.Field("index", &ZelvoMenu::index);
-    r.Op("ClickBtn", &ZelvoMenu::ClickBtn);
-    r.Op("NewGame", &ZelvoMenu::NewGame);
-}
-
 void ZelvoMenu::Awake() {
     // A pause in the shop may have left time frozen.
     world().time().timeScale = 1.0f;
@@ -90,20 +77,6 @@ void ZelvoMenu::NewGame() {
 }
 
 // ---- settings
-
-void GameSettings::Reflect(Reflector<GameSettings>& r) {
-    r.Field("MasterVolume", &GameSettings::MasterVolume);
-    r.Field("VolumeStep", &GameSettings::VolumeStep);
-    r.Field("LookSensitivity", &GameSettings::LookSensitivity);
-    r.Field("SensitivityStep", &GameSettings::SensitivityStep);
-    r.Field("MinSensitivity", &GameSettings::MinSensitivity);
-    r.Field("MaxSensitivity", &GameSettings::MaxSensitivity);
-    r.Field("VolumeText", &GameSettings::VolumeText);
-    r.Field("SensitivityText", &GameSettings::SensitivityText);
-    r.Field("Player", &GameSettings::Player);
-    r.Op("VolumeBtn", &GameSettings::VolumeBtn);
-    r.Op("SensitivityBtn", &GameSettings::SensitivityBtn);
-}
 
 namespace {
 // A saved value that is not a number (an edited store) falls back to the default.

@@ -23,11 +23,12 @@ inline std::vector<std::string>& Events() {
 class TriggerProbe final : public Behaviour {
     HM_COMPONENT(TriggerProbe)
 public:
-    static void Reflect(Reflector<TriggerProbe>& r) { r.Field("label", &TriggerProbe::label); }
-    std::string label;
+    std::string label;  // names this volume in Events()
     void OnTriggerEnter(Collider& c) override { Events().push_back(label + " enter " + c.gameObject()->name()); }
     void OnTriggerStay(Collider& c) override { Events().push_back(label + " stay " + c.gameObject()->name()); }
     void OnTriggerExit(Collider& c) override { Events().push_back(label + " exit " + c.gameObject()->name()); }
+
+    static void Reflect(Reflector<Self>& r) { HM_FIELD(r, label); }
 };
 
 namespace {

@@ -13,12 +13,6 @@ namespace hm {
 
 Ref<GameManager> GameManager::GM;
 
-namespace {
-
-int GetKey(World& world, std::string_view key) { return world.prefs().GetInt(std::string(key), 0); }
-
-}  // namespace
-
 // ---- start
 
 void GameManager::Awake() {
@@ -32,14 +26,14 @@ void GameManager::Awake() {
 }
 
 void GameManager::StartGame() {
-    firstInstall = GetKey(world(), keys::FisrtInstall);
+    firstInstall = world().prefs().GetInt(keys::FisrtInstall);
     if (firstInstall != 0) {
         SetShown(GateObject, false);
         SetShown(FPSPlayer, true);
-        YourCash = GetKey(world(), keys::Yourcash);
+        YourCash = world().prefs().GetInt(keys::Yourcash);
         CashUpdate(YourCash);
         GetValueFormPref();
-        if (GetKey(world(), keys::BuildingUpgrade) == 1) {
+        if (world().prefs().GetInt(keys::BuildingUpgrade) == 1) {
             SetShown(BuildingUpgrade, false);
             SetShown(UpgradeButton, false);
         }
@@ -56,7 +50,7 @@ void GameManager::StartGame() {
 }
 
 void GameManager::GetValueFormPref() {
-    if (GetKey(world(), keys::BuyBuilding) != 1) return;
+    if (world().prefs().GetInt(keys::BuyBuilding) != 1) return;
     SetShown(SaleBuildingBoard, false);
     if (Animator* door = Door.Get()) door->SetEnabled(true);
     Invoke("DoorAnimatorOff", kDoorOpenOnContinue);
@@ -69,7 +63,7 @@ void GameManager::DoorAnimatorOff() {
 // ---- cash and the building
 
 void GameManager::CashUpdate(int Cash) {
-    world().prefs().SetInt(std::string(keys::Yourcash), Cash);
+    world().prefs().SetInt(keys::Yourcash, Cash);
     const std::string text = std::to_string(Cash);
     for (const Ref<Text>& label : CashText)
         if (Text* t = label.Get()) t->text = text;
@@ -77,7 +71,7 @@ void GameManager::CashUpdate(int Cash) {
 
 void GameManager::BuyShop() {
     SetShown(UIButtons.BuyBuilding, false);
-    world().prefs().SetInt(std::string(keys::BuyBuilding), 1);
+    world().prefs().SetInt(keys::BuyBuilding, 1);
     SetShown(SaleBuildingBoard, false);
     // The name sign's camera flight (StoreNameHandler.BuidingName) starts here once the sign exists.
     // Buying is never refused and may leave the cash negative; it stops at the
@@ -97,7 +91,7 @@ void GameManager::UpgradeBuildingButton() {
     }
     YourCash -= kUpgradePrice;
     CashUpdate(YourCash);
-    world().prefs().SetInt(std::string(keys::BuildingUpgrade), 1);
+    world().prefs().SetInt(keys::BuildingUpgrade, 1);
     SetShown(BuildingUpgrade, false);
     SetShown(UpgradeButton, false);
 }

@@ -20,7 +20,7 @@ const std::string kShopScene = "GamePlay";
 void ZelvoMenu::Awake() {
     // A pause in the shop may have left time frozen.
     world().time().timeScale = 1.0f;
-    firstInstall = world().prefs().GetInt(std::string(keys::FisrtInstall), 0);
+    firstInstall = world().prefs().GetInt(keys::FisrtInstall, 0);
     SetShown(continueBtn, firstInstall == 1);
 }
 
@@ -41,7 +41,7 @@ void ZelvoMenu::ClickBtn(int button) {
             world().LoadScene(kShopScene);
             return;
         case 1:
-            firstInstall = world().prefs().GetInt(std::string(keys::FisrtInstall), 0);
+            firstInstall = world().prefs().GetInt(keys::FisrtInstall, 0);
             if (firstInstall != 0) {
                 SetShown(NewGameWarring, true);
                 return;
@@ -72,7 +72,7 @@ void ZelvoMenu::NewGame() {
     if (!CanLoad(kShopScene)) return;
     SetShown(LoadingPanels, true);
     world().prefs().DeleteAll();
-    world().prefs().SetInt(std::string(keys::Cash), kNewGameCash);
+    world().prefs().SetInt(keys::Cash, kNewGameCash);
     world().LoadScene(kShopScene);
 }
 
@@ -88,8 +88,8 @@ float Sane(float value, float fallback, float lo, float hi) {
 
 void GameSettings::Awake() {
     const Prefs& prefs = world().prefs();
-    MasterVolume = Sane(prefs.GetFloat(std::string(keys::SettingsMasterVolume), MasterVolume), MasterVolume, 0.0f, 1.0f);
-    LookSensitivity = Sane(prefs.GetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity),
+    MasterVolume = Sane(prefs.GetFloat(keys::SettingsMasterVolume, MasterVolume), MasterVolume, 0.0f, 1.0f);
+    LookSensitivity = Sane(prefs.GetFloat(keys::SettingsLookSensitivity, LookSensitivity),
                            LookSensitivity, MinSensitivity, MaxSensitivity);
     Show();
     Apply();
@@ -100,7 +100,7 @@ void GameSettings::VolumeBtn(int direction) {
     MasterVolume = Sane(MasterVolume + (direction > 0 ? VolumeStep : -VolumeStep), MasterVolume, 0.0f, 1.0f);
     // Whole percent, so repeated steps do not drift.
     MasterVolume = std::round(MasterVolume * 100.0f) / 100.0f;
-    world().prefs().SetFloat(std::string(keys::SettingsMasterVolume), MasterVolume);
+    world().prefs().SetFloat(keys::SettingsMasterVolume, MasterVolume);
     Show();
 }
 
@@ -109,7 +109,7 @@ void GameSettings::SensitivityBtn(int direction) {
     LookSensitivity = Sane(LookSensitivity + (direction > 0 ? SensitivityStep : -SensitivityStep), LookSensitivity,
                            MinSensitivity, MaxSensitivity);
     LookSensitivity = std::round(LookSensitivity * 100.0f) / 100.0f;
-    world().prefs().SetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity);
+    world().prefs().SetFloat(keys::SettingsLookSensitivity, LookSensitivity);
     Show();
     Apply();
 }

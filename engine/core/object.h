@@ -76,6 +76,10 @@ public:
     bool IsActiveAndEnabled() const;
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
+    // SetEnabled(ref, on) below, callable as it is from a component: its own
+    // SetEnabled(bool) would hide the free function otherwise.
+    template <class T>
+    static void SetEnabled(const Ref<T>& component, bool enabled);
 
     // Timer: run one of this class's public operations by name after a delay
     // in scaled seconds, once or repeating; cancelled by name or all at once.
@@ -205,6 +209,17 @@ private:
 // Shows or hides the object a reference names; nothing when it is empty.
 inline void SetShown(const Ref<GameObject>& object, bool shown) {
     if (GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+// Switches the component a reference names on or off; nothing when it is empty.
+template <class T>
+void SetEnabled(const Ref<T>& component, bool enabled) {
+    if (T* c = component.Get()) c->SetEnabled(enabled);
+}
+
+template <class T>
+void Component::SetEnabled(const Ref<T>& component, bool enabled) {
+    hm::SetEnabled(component, enabled);
 }
 
 template <class T>

@@ -4,6 +4,7 @@
 // and draws them, behaviours only set their fields. A widget is shown when
 // its object is active in the hierarchy.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -70,6 +71,12 @@ public:
         HM_FIELD(r, align);
     }
 };
+
+// Writes the label a reference names (as SetShown in engine/core/object.h);
+// nothing when it is empty.
+inline void SetText(const Ref<Text>& label, std::string_view text) {
+    if (Text* t = label.Get()) t->text = text;
+}
 
 // Sprite ids the presenter draws (white shapes tinted by the image's colour):
 // "coin", "box", "warning", "check", "cart", "hanger", "dress", "shoes", "hat",

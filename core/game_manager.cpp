@@ -52,21 +52,18 @@ void GameManager::StartGame() {
 void GameManager::GetValueFormPref() {
     if (world().prefs().GetInt(keys::BuyBuilding) != 1) return;
     SetShown(SaleBuildingBoard, false);
-    if (Animator* door = Door.Get()) door->SetEnabled(true);
+    SetEnabled(Door, true);
     Invoke("DoorAnimatorOff", kDoorOpenOnContinue);
 }
 
-void GameManager::DoorAnimatorOff() {
-    if (Animator* door = Door.Get()) door->SetEnabled(false);
-}
+void GameManager::DoorAnimatorOff() { SetEnabled(Door, false); }
 
 // ---- cash and the building
 
 void GameManager::CashUpdate(int Cash) {
     world().prefs().SetInt(keys::Yourcash, Cash);
     const std::string text = std::to_string(Cash);
-    for (const Ref<Text>& label : CashText)
-        if (Text* t = label.Get()) t->text = text;
+    for (const Ref<Text>& label : CashText) SetText(label, text);
 }
 
 void GameManager::BuyShop() {
@@ -80,7 +77,7 @@ void GameManager::BuyShop() {
     YourCash = after < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
                                                             : static_cast<int>(after);
     CashUpdate(YourCash);
-    if (Animator* door = Door.Get()) door->SetEnabled(true);
+    SetEnabled(Door, true);
     Invoke("DoorAnimatorOff", kDoorOpenOnBuy);
 }
 

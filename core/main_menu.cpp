@@ -115,12 +115,10 @@ void GameSettings::SensitivityBtn(int direction) {
 }
 
 void GameSettings::Show() {
-    if (Text* t = VolumeText.Get()) t->text = std::to_string(static_cast<int>(std::lround(MasterVolume * 100.0f))) + "%";
-    if (Text* t = SensitivityText.Get()) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(LookSensitivity));
-        t->text = buf;
-    }
+    SetText(VolumeText, std::to_string(static_cast<int>(std::lround(MasterVolume * 100.0f))) + "%");
+    char sensitivity[16];
+    std::snprintf(sensitivity, sizeof sensitivity, "%.2f", static_cast<double>(LookSensitivity));
+    SetText(SensitivityText, sensitivity);
 }
 
 void GameSettings::Apply() {

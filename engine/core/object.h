@@ -76,8 +76,8 @@ public:
     bool IsActiveAndEnabled() const;
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
-    // SetEnabled(ref, on) below, callable as it is from a component: its own
-    // SetEnabled(bool) would hide the free function otherwise.
+    // The free SetEnabled(ref, on) below, also here so a component can call it
+    // unqualified: its own SetEnabled(bool) would hide the free one.
     template <class T>
     static void SetEnabled(const Ref<T>& component, bool enabled);
 

@@ -15,12 +15,6 @@ namespace hm {
 
 Ref<GameManager> GameManager::GM;
 
-namespace {
-
-int GetKey(World& world, std::string_view key) { return world.prefs().GetInt(std::string(key), 0); }
-
-}  // namespace
-
 // ---- start
 
 void GameManager::Awake() {
@@ -34,14 +28,14 @@ void GameManager::Awake() {
 }
 
 void GameManager::StartGame() {
-    firstInstall = GetKey(world(), keys::FisrtInstall);
+    firstInstall = world().prefs().GetInt(keys::FisrtInstall);
     if (firstInstall != 0) {
         SetShown(GateObject, false);
         SetShown(FPSPlayer, true);
-        YourCash = GetKey(world(), keys::Yourcash);
+        YourCash = world().prefs().GetInt(keys::Yourcash);
         CashUpdate(YourCash);
         GetValueFormPref();
-        if (GetKey(world(), keys::BuildingUpgrade) == 1) {
+        if (world().prefs().GetInt(keys::BuildingUpgrade) == 1) {
             SetShown(BuildingUpgrade, false);
             SetShown(UpgradeButton, false);
         }
@@ -58,28 +52,25 @@ void GameManager::StartGame() {
 }
 
 void GameManager::GetValueFormPref() {
-    if (GetKey(world(), keys::BuyBuilding) != 1) return;
+    if (world().prefs().GetInt(keys::BuyBuilding) != 1) return;
     SetShown(SaleBuildingBoard, false);
-    if (Animator* door = Door.Get()) door->SetEnabled(true);
+    SetEnabled(Door, true);
     Invoke("DoorAnimatorOff", kDoorOpenOnContinue);
 }
 
-void GameManager::DoorAnimatorOff() {
-    if (Animator* door = Door.Get()) door->SetEnabled(false);
-}
+void GameManager::DoorAnimatorOff() { SetEnabled(Door, false); }
 
 // ---- cash and the building
 
 void GameManager::CashUpdate(int Cash) {
-    world().prefs().SetInt(std::string(keys::Yourcash), Cash);
+    world().prefs().SetInt(keys::Yourcash, Cash);
     const std::string text = std::to_string(Cash);
-    for (const Ref<Text>& label : CashText)
-        if (Text* t = label.Get()) t->text = text;
+    for (const Ref<Text>& label : CashText) SetText(label, text);
 }
 
 void GameManager::BuyShop() {
     SetShown(UIButtons.BuyBuilding, false);
-    world().prefs().SetInt(std::string(keys::BuyBuilding), 1);
+    world().prefs().SetInt(keys::BuyBuilding, 1);
     SetShown(SaleBuildingBoard, false);
     // The name sign's camera flight (StoreNameHandler.BuidingName) starts here once the sign exists.
     // Buying is never refused and may leave the cash negative; it stops at the
@@ -88,7 +79,7 @@ void GameManager::BuyShop() {
     YourCash = after < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
                                                             : static_cast<int>(after);
     CashUpdate(YourCash);
-    if (Animator* door = Door.Get()) door->SetEnabled(true);
+    SetEnabled(Door, true);
     Invoke("DoorAnimatorOff", kDoorOpenOnBuy);
 }
 
@@ -99,7 +90,7 @@ void GameManager::UpgradeBuildingButton() {
     }
     YourCash -= kUpgradePrice;
     CashUpdate(YourCash);
-    world().prefs().SetInt(std::string(keys::BuildingUpgrade), 1);
+    world().prefs().SetInt(keys::BuildingUpgrade, 1);
     SetShown(BuildingUpgrade, false);
     SetShown(UpgradeButton, false);
 }

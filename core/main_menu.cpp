@@ -17,23 +17,10 @@ const std::string kShopScene = "GamePlay";
 
 }  // namespace
 
-void ZelvoMenu::Reflect(Reflector<ZelvoMenu>& r) {
-    r.Field("LoadingPanels", &ZelvoMenu::LoadingPanels);
-    r.Field("MainPanel", &ZelvoMenu::MainPanel);
-    r.Field("SettingPanel", &ZelvoMenu::SettingPanel);
-    r.Field("NewGameWarring", &ZelvoMenu::NewGameWarring);
-    r.Field("continueBtn", &ZelvoMenu::continueBtn);
-    r.Field("_RateUs", &ZelvoMenu::_RateUs);
-    r.Field("firstInstall", &ZelvoMenu::firstInstall);
-    r.Field("index", &ZelvoMenu::index);
-    r.Op("ClickBtn", &ZelvoMenu::ClickBtn);
-    r.Op("NewGame", &ZelvoMenu::NewGame);
-}
-
 void ZelvoMenu::Awake() {
     // A pause in the shop may have left time frozen.
     world().time().timeScale = 1.0f;
-    firstInstall = world().prefs().GetInt(std::string(keys::FisrtInstall), 0);
+    firstInstall = world().prefs().GetInt(keys::FisrtInstall, 0);
     SetShown(continueBtn, firstInstall == 1);
 }
 
@@ -54,7 +41,7 @@ void ZelvoMenu::ClickBtn(int button) {
             world().LoadScene(kShopScene);
             return;
         case 1:
-            firstInstall = world().prefs().GetInt(std::string(keys::FisrtInstall), 0);
+            firstInstall = world().prefs().GetInt(keys::FisrtInstall, 0);
             if (firstInstall != 0) {
                 SetShown(NewGameWarring, true);
                 return;
@@ -85,25 +72,11 @@ void ZelvoMenu::NewGame() {
     if (!CanLoad(kShopScene)) return;
     SetShown(LoadingPanels, true);
     world().prefs().DeleteAll();
-    world().prefs().SetInt(std::string(keys::Cash), kNewGameCash);
+    world().prefs().SetInt(keys::Cash, kNewGameCash);
     world().LoadScene(kShopScene);
 }
 
 // ---- settings
-
-void GameSettings::Reflect(Reflector<GameSettings>& r) {
-    r.Field("MasterVolume", &GameSettings::MasterVolume);
-    r.Field("VolumeStep", &GameSettings::VolumeStep);
-    r.Field("LookSensitivity", &GameSettings::LookSensitivity);
-    r.Field("SensitivityStep", &GameSettings::SensitivityStep);
-    r.Field("MinSensitivity", &GameSettings::MinSensitivity);
-    r.Field("MaxSensitivity", &GameSettings::MaxSensitivity);
-    r.Field("VolumeText", &GameSettings::VolumeText);
-    r.Field("SensitivityText", &GameSettings::SensitivityText);
-    r.Field("Player", &GameSettings::Player);
-    r.Op("VolumeBtn", &GameSettings::VolumeBtn);
-    r.Op("SensitivityBtn", &GameSettings::SensitivityBtn);
-}
 
 namespace {
 // A saved value that is not a number (an edited store) falls back to the default.
@@ -115,8 +88,8 @@ float Sane(float value, float fallback, float lo, float hi) {
 
 void GameSettings::Awake() {
     const Prefs& prefs = world().prefs();
-    MasterVolume = Sane(prefs.GetFloat(std::string(keys::SettingsMasterVolume), MasterVolume), MasterVolume, 0.0f, 1.0f);
-    LookSensitivity = Sane(prefs.GetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity),
+    MasterVolume = Sane(prefs.GetFloat(keys::SettingsMasterVolume, MasterVolume), MasterVolume, 0.0f, 1.0f);
+    LookSensitivity = Sane(prefs.GetFloat(keys::SettingsLookSensitivity, LookSensitivity),
                            LookSensitivity, MinSensitivity, MaxSensitivity);
     Show();
     Apply();
@@ -127,7 +100,7 @@ void GameSettings::VolumeBtn(int direction) {
     MasterVolume = Sane(MasterVolume + (direction > 0 ? VolumeStep : -VolumeStep), MasterVolume, 0.0f, 1.0f);
     // Whole percent, so repeated steps do not drift.
     MasterVolume = std::round(MasterVolume * 100.0f) / 100.0f;
-    world().prefs().SetFloat(std::string(keys::SettingsMasterVolume), MasterVolume);
+    world().prefs().SetFloat(keys::SettingsMasterVolume, MasterVolume);
     Show();
 }
 
@@ -136,18 +109,16 @@ void GameSettings::SensitivityBtn(int direction) {
     LookSensitivity = Sane(LookSensitivity + (direction > 0 ? SensitivityStep : -SensitivityStep), LookSensitivity,
                            MinSensitivity, MaxSensitivity);
     LookSensitivity = std::round(LookSensitivity * 100.0f) / 100.0f;
-    world().prefs().SetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity);
+    world().prefs().SetFloat(keys::SettingsLookSensitivity, LookSensitivity);
     Show();
     Apply();
 }
 
 void GameSettings::Show() {
-    if (Text* t = VolumeText.Get()) t->text = std::to_string(static_cast<int>(std::lround(MasterVolume * 100.0f))) + "%";
-    if (Text* t = SensitivityText.Get()) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(LookSensitivity));
-        t->text = buf;
-    }
+    SetText(VolumeText, std::to_string(static_cast<int>(std::lround(MasterVolume * 100.0f))) + "%");
+    char sensitivity[16];
+    std::snprintf(sensitivity, sizeof sensitivity, "%.2f", static_cast<double>(LookSensitivity));
+    SetText(SensitivityText, sensitivity);
 }
 
 void GameSettings::Apply() {

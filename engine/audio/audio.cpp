@@ -16,13 +16,6 @@ float ClipLength(const std::string& clip) {
     return 0.0f;
 }
 
-void AudioSource::Reflect(Reflector<AudioSource>& r) {
-    r.Field("clip", &AudioSource::clip);
-    r.Field("volume", &AudioSource::volume);
-    r.Field("loop", &AudioSource::loop);
-    r.Field("playOnAwake", &AudioSource::playOnAwake);
-}
-
 bool AudioSource::Validate(std::string& error) const {
     if (ClipLength(clip) > 0.0f) return true;
     error = "unknown clip \"" + clip + "\"";

@@ -18,15 +18,22 @@ struct ClipInfo {
 const std::vector<ClipInfo>& SoundClips();
 float ClipLength(const std::string& clip);  // 0 for an unknown clip
 
+// Plays one clip on request.
 class AudioSource final : public Behaviour {
     HM_COMPONENT(AudioSource)
 public:
-    static void Reflect(Reflector<AudioSource>& r);
-    std::string clip = "place";
-    float volume = 1.0f;
-    bool loop = false;
-    bool playOnAwake = false;
+    std::string clip = "place";  // a SoundClips() name
+    float volume = 1.0f;         // 0..1, times the saved master volume
+    bool loop = false;           // starts again at the clip's end until stopped
+    bool playOnAwake = false;    // plays once the object wakes
     bool Validate(std::string& error) const override;
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, clip);
+        HM_FIELD(r, volume);
+        HM_FIELD(r, loop);
+        HM_FIELD(r, playOnAwake);
+    }
 
     void Play();
     void Stop();

@@ -1,7 +1,10 @@
 #pragma once
 // Vector and rotation arithmetic. Conventions: metres, y is up, an object's
-// forward is its local +z, rotations in scene files are Euler angles in degrees
-// applied as yaw (y), then pitch (x), then roll (z).
+// forward is its local +z, and the frame is right-handed (the presenter draws
+// it so), which puts an object's right at its local -x: looking along +z, +x
+// lies to the left. Rotations in scene files are Euler angles in degrees
+// applied as yaw (y), then pitch (x), then roll (z); a positive yaw turns
+// towards +x (left), a positive pitch tilts the forward down.
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -15,14 +18,14 @@ using Quat = glm::quat;
 
 inline const Vec3 kForward{0.0f, 0.0f, 1.0f};
 inline const Vec3 kUp{0.0f, 1.0f, 0.0f};
-inline const Vec3 kRight{1.0f, 0.0f, 0.0f};
+inline const Vec3 kRight{-1.0f, 0.0f, 0.0f};  // the player's right, facing kForward with kUp up
 
 inline Quat QuatIdentity() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 
 // Euler degrees (pitch x, yaw y, roll z) to a rotation: yaw * pitch * roll.
 inline Quat EulerDegrees(const Vec3& e) {
     const Vec3 r = glm::radians(e);
-    return glm::angleAxis(r.y, kUp) * glm::angleAxis(r.x, kRight) * glm::angleAxis(r.z, kForward);
+    return glm::angleAxis(r.y, kUp) * glm::angleAxis(r.x, Vec3(1.0f, 0.0f, 0.0f)) * glm::angleAxis(r.z, kForward);
 }
 
 // The inverse of EulerDegrees: (pitch x, yaw y, roll z) in degrees, yaw and

@@ -59,11 +59,6 @@ void Component::StopAllRoutines() { world().StopRoutines(this); }
 
 // ---------------------------------------------------------------- Transform
 
-void Transform::Reflect(Reflector<Transform>& r) {
-    r.Field("localPosition", &Transform::localPosition);
-    r.Field("localScale", &Transform::localScale);
-}
-
 Transform* Transform::parent() const {
     GameObject* p = gameObject()->parent();
     return p ? &p->transform() : nullptr;

@@ -88,6 +88,10 @@ public:
     bool IsActiveAndEnabled() const;
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
+    // The free SetEnabled(ref, on) below, also here so a component can call it
+    // unqualified: its own SetEnabled(bool) would hide the free one.
+    template <class T>
+    static void SetEnabled(const Ref<T>& component, bool enabled);
 
     // Timer: run one of this class's public operations by name after a delay
     // in scaled seconds, once or repeating; cancelled by name or all at once.
@@ -122,11 +126,14 @@ public:
 class Transform final : public Component {
     HM_COMPONENT(Transform)
 public:
-    static void Reflect(Reflector<Transform>& r);
+    Vec3 localPosition{0.0f};                    // m from the parent (or the world's origin)
+    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};  // from the parent; no field: scenes give an Euler "rotation"
+    Vec3 localScale{1.0f};                       // times the parent's, per local axis
 
-    Vec3 localPosition{0.0f};
-    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    Vec3 localScale{1.0f};
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, localPosition);
+        HM_FIELD(r, localScale);
+    }
 
     Transform* parent() const;
     // worldPositionStays keeps the world pose, otherwise the local one.
@@ -229,6 +236,17 @@ bool CallOperation(Component& c, std::string_view op, int arg, std::string* why 
 // Shows or hides the object a reference names; nothing when it is empty.
 inline void SetShown(const Ref<GameObject>& object, bool shown) {
     if (GameObject* o = object.Get()) o->SetActive(shown);
+}
+
+// Switches the component a reference names on or off; nothing when it is empty.
+template <class T>
+void SetEnabled(const Ref<T>& component, bool enabled) {
+    if (T* c = component.Get()) c->SetEnabled(enabled);
+}
+
+template <class T>
+void Component::SetEnabled(const Ref<T>& component, bool enabled) {
+    hm::SetEnabled(component, enabled);
 }
 
 template <class T>

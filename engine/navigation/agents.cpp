@@ -5,20 +5,11 @@
 
 namespace hm {
 
-void NavSurface::Reflect(Reflector<NavSurface>& r) { r.Field("walkable", &NavSurface::walkable); }
 void NavSurface::OnEnable() {
     if (NavigationSync* sync = world().System<NavigationSync>()) sync->MarkDirty();
 }
 void NavSurface::OnDisable() {
     if (NavigationSync* sync = world().System<NavigationSync>()) sync->MarkDirty();
-}
-
-void NavAgent::Reflect(Reflector<NavAgent>& r) {
-    r.Field("speed", &NavAgent::speed);
-    r.Field("acceleration", &NavAgent::acceleration);
-    r.Field("radius", &NavAgent::radius);
-    r.Field("height", &NavAgent::height);
-    r.Field("stoppingDistance", &NavAgent::stoppingDistance);
 }
 
 bool NavAgent::SetDestination(const Vec3& destination) {

@@ -7,25 +7,35 @@
 
 namespace hm {
 
+// Marks an object's colliders as part of the navmesh.
 class NavSurface final : public Behaviour {
     HM_COMPONENT(NavSurface)
 public:
-    static void Reflect(Reflector<NavSurface>& r);
     bool walkable = true;  // false: an obstacle cut out of the floor
     // Placing or removing a floor or an obstacle rebuilds the navmesh after the frame's updates.
     void OnEnable() override;
     void OnDisable() override;
+
+    static void Reflect(Reflector<Self>& r) { HM_FIELD(r, walkable); }
 };
 
+// A character that walks the navmesh to a destination, avoiding the others.
 class NavAgent final : public Behaviour {
     HM_COMPONENT(NavAgent)
 public:
-    static void Reflect(Reflector<NavAgent>& r);
-    float speed = 1.5f;          // m/s
-    float acceleration = 8.0f;   // m/s^2
-    float radius = 0.3f;
-    float height = 1.8f;
+    float speed = 1.5f;             // m/s
+    float acceleration = 8.0f;      // m/s^2
+    float radius = 0.3f;            // m; the widest agent sets how far the navmesh keeps from walls
+    float height = 1.8f;            // m
     float stoppingDistance = 0.1f;  // m: closer than this counts as arrived
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, speed);
+        HM_FIELD(r, acceleration);
+        HM_FIELD(r, radius);
+        HM_FIELD(r, height);
+        HM_FIELD(r, stoppingDistance);
+    }
 
     // False when the destination is off the navmesh (nothing changes then).
     bool SetDestination(const Vec3& destination);

@@ -75,11 +75,6 @@ void Collider::Rebuild() {
     if (IsActiveAndEnabled()) OnEnable();
 }
 
-void BoxCollider::Reflect(Reflector<BoxCollider>& r) {
-    r.Field("isTrigger", &BoxCollider::isTrigger);
-    r.Field("center", &BoxCollider::center);
-    r.Field("size", &BoxCollider::size);
-}
 ShapeDesc BoxCollider::Shape() const {
     ShapeDesc s;
     s.kind = ShapeKind::Box;
@@ -88,11 +83,6 @@ ShapeDesc BoxCollider::Shape() const {
     return s;
 }
 
-void SphereCollider::Reflect(Reflector<SphereCollider>& r) {
-    r.Field("isTrigger", &SphereCollider::isTrigger);
-    r.Field("center", &SphereCollider::center);
-    r.Field("radius", &SphereCollider::radius);
-}
 ShapeDesc SphereCollider::Shape() const {
     ShapeDesc s;
     s.kind = ShapeKind::Sphere;
@@ -101,12 +91,6 @@ ShapeDesc SphereCollider::Shape() const {
     return s;
 }
 
-void CapsuleCollider::Reflect(Reflector<CapsuleCollider>& r) {
-    r.Field("isTrigger", &CapsuleCollider::isTrigger);
-    r.Field("center", &CapsuleCollider::center);
-    r.Field("radius", &CapsuleCollider::radius);
-    r.Field("height", &CapsuleCollider::height);
-}
 ShapeDesc CapsuleCollider::Shape() const {
     ShapeDesc s;
     s.kind = ShapeKind::Capsule;
@@ -116,10 +100,6 @@ ShapeDesc CapsuleCollider::Shape() const {
     return s;
 }
 
-void MeshCollider::Reflect(Reflector<MeshCollider>& r) {
-    r.Field("isTrigger", &MeshCollider::isTrigger);
-    r.Field("mesh", &MeshCollider::mesh);
-}
 bool MeshCollider::Validate(std::string& error) const {
     if (FindMesh(mesh)) return true;
     error = "unknown mesh \"" + mesh + "\"";
@@ -137,12 +117,6 @@ ShapeDesc MeshCollider::Shape() const {
 }
 
 // ---------------------------------------------------------------- Rigidbody
-
-void Rigidbody::Reflect(Reflector<Rigidbody>& r) {
-    r.Field("mass", &Rigidbody::mass);
-    r.Field("useGravity", &Rigidbody::useGravity);
-    r.Field("isKinematic", &Rigidbody::isKinematic);
-}
 
 BodyId Rigidbody::Body() const {
     Collider* c = gameObject()->GetComponent<Collider>();

@@ -6,19 +6,22 @@
 // moves the object by code (Component::MovesItsObject). Trigger volumes
 // report enter, stay and leave to every behaviour of both objects.
 #include <string>
+#include <type_traits>
 
 #include "engine/core/object.h"
 #include "engine/physics/physics_service.h"
 
 namespace hm {
 
+class MeshCollider;
 class Rigidbody;
 
 class Collider : public Behaviour {
 public:
+    using Self = Collider;
     static constexpr const char* kClassName = "Collider";
-    bool isTrigger = false;
-    Vec3 center{0.0f};
+    bool isTrigger = false;  // a volume that reports who enters, stays and leaves instead of blocking
+    Vec3 center{0.0f};       // m, the shape's centre in the object's local space
 
     void OnEnable() override;
     void OnDisable() override;
@@ -32,6 +35,14 @@ public:
 protected:
     virtual ShapeDesc Shape() const = 0;
 
+    // The fields every collider shares, first in each collider's table. A mesh
+    // collider has no centre: its vertices are placed by its transform alone.
+    template <class T>
+    static void ReflectCollider(Reflector<T>& r) {
+        HM_FIELD(r, isTrigger);
+        if constexpr (!std::is_same_v<T, MeshCollider>) HM_FIELD(r, center);
+    }
+
 private:
     friend class PhysicsSync;
     BodyId body_ = 0;
@@ -40,8 +51,12 @@ private:
 class BoxCollider final : public Collider {
     HM_COMPONENT(BoxCollider)
 public:
-    static void Reflect(Reflector<BoxCollider>& r);
-    Vec3 size{1.0f};
+    Vec3 size{1.0f};  // m along each local axis, before the object's scale
+
+    static void Reflect(Reflector<Self>& r) {
+        ReflectCollider(r);
+        HM_FIELD(r, size);
+    }
 
 protected:
     ShapeDesc Shape() const override;
@@ -50,19 +65,29 @@ protected:
 class SphereCollider final : public Collider {
     HM_COMPONENT(SphereCollider)
 public:
-    static void Reflect(Reflector<SphereCollider>& r);
-    float radius = 0.5f;
+    float radius = 0.5f;  // m
+
+    static void Reflect(Reflector<Self>& r) {
+        ReflectCollider(r);
+        HM_FIELD(r, radius);
+    }
 
 protected:
     ShapeDesc Shape() const override;
 };
 
+// Upright along the object's local y.
 class CapsuleCollider final : public Collider {
     HM_COMPONENT(CapsuleCollider)
 public:
-    static void Reflect(Reflector<CapsuleCollider>& r);
-    float radius = 0.5f;
-    float height = 2.0f;
+    float radius = 0.5f;  // m
+    float height = 2.0f;  // m from end to end, the round ends included
+
+    static void Reflect(Reflector<Self>& r) {
+        ReflectCollider(r);
+        HM_FIELD(r, radius);
+        HM_FIELD(r, height);
+    }
 
 protected:
     ShapeDesc Shape() const override;
@@ -72,21 +97,31 @@ protected:
 class MeshCollider final : public Collider {
     HM_COMPONENT(MeshCollider)
 public:
-    static void Reflect(Reflector<MeshCollider>& r);
-    std::string mesh = "plane";
+    std::string mesh = "plane";  // a procedural mesh id
     bool Validate(std::string& error) const override;
+
+    static void Reflect(Reflector<Self>& r) {
+        ReflectCollider(r);
+        HM_FIELD(r, mesh);
+    }
 
 protected:
     ShapeDesc Shape() const override;
 };
 
+// Makes the object's collider a moving body.
 class Rigidbody final : public Behaviour {
     HM_COMPONENT(Rigidbody)
 public:
-    static void Reflect(Reflector<Rigidbody>& r);
-    float mass = 1.0f;  // kg
-    bool useGravity = true;
-    bool isKinematic = false;
+    float mass = 1.0f;         // kg
+    bool useGravity = true;    // false: it floats until pushed
+    bool isKinematic = false;  // moved by code only, pushing others but never pushed
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, mass);
+        HM_FIELD(r, useGravity);
+        HM_FIELD(r, isKinematic);
+    }
 
     void SetKinematic(bool kinematic);
     void AddImpulse(const Vec3& impulse);  // N*s, at the centre

@@ -7,27 +7,6 @@
 
 namespace hm {
 
-void Joystick::Reflect(Reflector<Joystick>& r) {
-    r.Field("value", &Joystick::value);
-    r.Field("radius", &Joystick::radius);
-}
-
-void LookArea::Reflect(Reflector<LookArea>& r) { r.Field("drag", &LookArea::drag); }
-
-void FirstPersonController::Reflect(Reflector<FirstPersonController>& r) {
-    r.Field("view", &FirstPersonController::view);
-    r.Field("joystick", &FirstPersonController::joystick);
-    r.Field("lookArea", &FirstPersonController::lookArea);
-    r.Field("walkSpeed", &FirstPersonController::walkSpeed);
-    r.Field("lookSensitivityX", &FirstPersonController::lookSensitivityX);
-    r.Field("lookSensitivityY", &FirstPersonController::lookSensitivityY);
-    r.Field("minPitch", &FirstPersonController::minPitch);
-    r.Field("maxPitch", &FirstPersonController::maxPitch);
-    r.Field("radius", &FirstPersonController::radius);
-    r.Field("height", &FirstPersonController::height);
-    r.Field("eyeHeight", &FirstPersonController::eyeHeight);
-}
-
 namespace {
 float YawOf(const Quat& q) {
     const Vec3 f = q * kForward;
@@ -92,8 +71,8 @@ void FirstPersonController::LookAt(const Vec3& point) {
     yaw_ = glm::degrees(std::atan2(d.x, d.z));
     pitch_ = glm::clamp(glm::degrees(std::atan2(d.y, flat)), minPitch, maxPitch);
     transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
-    // Positive pitch looks up: a rotation about the view's right (x) axis by -pitch.
-    if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(-pitch_, kRight);
+    // Positive pitch looks up: a rotation by pitch about the view's right.
+    if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(pitch_, kRight);
 }
 
 void FirstPersonController::FixedUpdate() {
@@ -110,7 +89,7 @@ void FirstPersonController::FixedUpdate() {
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
     const Quat yawRot = AngleAxisDegrees(yaw_, kUp);
     const Vec3 forward = yawRot * kForward;
-    const Vec3 right = yawRot * Vec3(-1.0f, 0.0f, 0.0f);  // forward +z and up +y put the player's right at -x
+    const Vec3 right = yawRot * kRight;
     sync->physics().SetCharacterWalk(character_, (forward * move.y + right * move.x) * walkSpeed);
 }
 
@@ -128,11 +107,11 @@ void FirstPersonController::Update() {
         a->drag = Vec2(0.0f);
     }
     if (look.x == 0.0f && look.y == 0.0f) return;
-    // Yaw grows towards +x, which is the player's left: a drag to the right turns right.
+    // Yaw grows towards the player's left (-kRight): a drag to the right turns right.
     yaw_ -= look.x * lookSensitivityX;
     pitch_ = glm::clamp(pitch_ + look.y * lookSensitivityY, minPitch, maxPitch);
     transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
-    if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(-pitch_, kRight);
+    if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(pitch_, kRight);
 }
 
 }  // namespace hm

@@ -11,33 +11,39 @@ namespace hm {
 class Joystick final : public Behaviour {
     HM_COMPONENT(Joystick)
 public:
-    static void Reflect(Reflector<Joystick>& r);
-    Vec2 value{0.0f};  // -1..1 each axis
+    Vec2 value{0.0f};       // -1..1 each axis: x right, y forward
     float radius = 120.0f;  // reference units
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, value);
+        HM_FIELD(r, radius);
+    }
 };
 
 // Screen area where a drag turns the view (touch); the presenter writes drag.
 class LookArea final : public Behaviour {
     HM_COMPONENT(LookArea)
 public:
-    static void Reflect(Reflector<LookArea>& r);
-    Vec2 drag{0.0f};  // pixels this frame
+    Vec2 drag{0.0f};  // pixels this frame (x right, y up); the controller clears it
+
+    static void Reflect(Reflector<Self>& r) { HM_FIELD(r, drag); }
 };
 
 // Walks the object as a physics character and turns the view: yaw on the
-// object, pitch on `view` (the camera's transform, a child).
+// object, pitch on the camera's transform.
 class FirstPersonController final : public Behaviour {
     HM_COMPONENT(FirstPersonController)
 public:
-    static void Reflect(Reflector<FirstPersonController>& r);
-    Ref<Transform> view;
-    Ref<Joystick> joystick;
-    Ref<LookArea> lookArea;
+    Ref<Transform> view;             // the camera's transform, a child; it takes the pitch
+    Ref<Joystick> joystick;          // on-screen walking, added to the keys
+    Ref<LookArea> lookArea;          // on-screen view turning, added to the mouse
     float walkSpeed = 3.0f;          // m/s
     float lookSensitivityX = 0.15f;  // degrees per pixel; 0 freezes the view
-    float lookSensitivityY = 0.15f;
-    float minPitch = -80.0f, maxPitch = 80.0f;
-    float radius = 0.3f, height = 1.8f;
+    float lookSensitivityY = 0.15f;  // degrees per pixel, up and down
+    float minPitch = -80.0f;         // degrees, looking down
+    float maxPitch = 80.0f;          // degrees, looking up
+    float radius = 0.3f;             // m, the character's capsule
+    float height = 1.8f;             // m, the character's capsule
     float eyeHeight = 1.6f;          // m above the feet
 
     void SetSensitivity(float x, float y) { lookSensitivityX = x; lookSensitivityY = y; }
@@ -48,8 +54,6 @@ public:
     float pitch() const { return pitch_; }
     void LookAt(const Vec3& point);
 
-    // The walker is a physics character: colliders on it make no body.
-    Mover MovesItsObject() const override { return Mover::OwnBody; }
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -57,6 +61,22 @@ public:
     void Update() override;
     // After a physics step: the object stands where the character walked.
     void SyncFromCharacter();
+    // The walker is a physics character: colliders on it make no body.
+    Mover MovesItsObject() const override { return Mover::OwnBody; }
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, view);
+        HM_FIELD(r, joystick);
+        HM_FIELD(r, lookArea);
+        HM_FIELD(r, walkSpeed);
+        HM_FIELD(r, lookSensitivityX);
+        HM_FIELD(r, lookSensitivityY);
+        HM_FIELD(r, minPitch);
+        HM_FIELD(r, maxPitch);
+        HM_FIELD(r, radius);
+        HM_FIELD(r, height);
+        HM_FIELD(r, eyeHeight);
+    }
 
 private:
     CharacterId character_ = 0;

@@ -8,24 +8,6 @@
 
 namespace hm {
 
-void VehicleController::Reflect(Reflector<VehicleController>& r) {
-    r.Field("acceptInput", &VehicleController::acceptInput);
-    r.Field("engineRunning", &VehicleController::engineRunning);
-    r.Field("maxSpeed", &VehicleController::maxSpeed);
-    r.Field("acceleration", &VehicleController::acceleration);
-    r.Field("brakeDeceleration", &VehicleController::brakeDeceleration);
-    r.Field("drag", &VehicleController::drag);
-    r.Field("turnRate", &VehicleController::turnRate);
-    r.Field("camera", &VehicleController::camera);
-    r.Field("controls", &VehicleController::controls);
-}
-
-void DriveControl::Reflect(Reflector<DriveControl>& r) {
-    r.Field("control", &DriveControl::control);
-    r.Field("value", &DriveControl::value);
-    r.Field("held", &DriveControl::held);
-}
-
 bool DriveControl::Validate(std::string& error) const {
     if (control == "throttle" || control == "steer" || control == "brake") return true;
     error = "control is throttle, steer or brake, not \"" + control + "\"";

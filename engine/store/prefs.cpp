@@ -7,33 +7,37 @@ bool Prefs::Attach(PrefsBackend* backend, std::string& error) {
     values_.clear();
     pending_.clear();
     if (!backend_) return true;
-    return backend_->Load(values_, error);
+    std::map<std::string, PrefValue> loaded;
+    if (!backend_->Load(loaded, error)) return false;
+    values_.merge(loaded);  // moves the loaded nodes over, copying no key
+    return true;
 }
 
 // A key holding another type reads as the fallback, as if it were absent.
-int32_t Prefs::GetInt(const std::string& key, int32_t fallback) const {
+int32_t Prefs::GetInt(std::string_view key, int32_t fallback) const {
     auto it = values_.find(key);
     return it != values_.end() && it->second.type == PrefValue::Type::Int ? it->second.i : fallback;
 }
 
-float Prefs::GetFloat(const std::string& key, float fallback) const {
+float Prefs::GetFloat(std::string_view key, float fallback) const {
     auto it = values_.find(key);
     return it != values_.end() && it->second.type == PrefValue::Type::Float ? it->second.f : fallback;
 }
 
-std::string Prefs::GetString(const std::string& key, const std::string& fallback) const {
+std::string Prefs::GetString(std::string_view key, const std::string& fallback) const {
     auto it = values_.find(key);
     return it != values_.end() && it->second.type == PrefValue::Type::String ? it->second.s : fallback;
 }
 
-void Prefs::SetInt(const std::string& key, int32_t value) { Set(key, PrefValue::Int(value)); }
-void Prefs::SetFloat(const std::string& key, float value) { Set(key, PrefValue::Float(value)); }
-void Prefs::SetString(const std::string& key, const std::string& value) { Set(key, PrefValue::String(value)); }
+void Prefs::SetInt(std::string_view key, int32_t value) { Set(key, PrefValue::Int(value)); }
+void Prefs::SetFloat(std::string_view key, float value) { Set(key, PrefValue::Float(value)); }
+void Prefs::SetString(std::string_view key, const std::string& value) { Set(key, PrefValue::String(value)); }
 
-void Prefs::Set(const std::string& key, PrefValue value) {
+void Prefs::Set(std::string_view key, PrefValue value) {
     auto it = values_.find(key);
     if (it != values_.end() && it->second == value) return;  // nothing changes on disk either
-    values_[key] = value;
+    if (it != values_.end()) it->second = value;
+    else values_.emplace(std::string(key), value);
     // Keep one pending write per key: a key set every frame costs one row, not many.
     for (auto& change : pending_) {
         if (!change.deleteAll && change.key == key) {
@@ -41,7 +45,7 @@ void Prefs::Set(const std::string& key, PrefValue value) {
             return;
         }
     }
-    pending_.push_back({false, key, std::move(value)});
+    pending_.push_back({false, std::string(key), std::move(value)});
 }
 
 void Prefs::DeleteAll() {
@@ -50,7 +54,7 @@ void Prefs::DeleteAll() {
     pending_.push_back({true, {}, {}});
 }
 
-const PrefValue* Prefs::Find(const std::string& key) const {
+const PrefValue* Prefs::Find(std::string_view key) const {
     auto it = values_.find(key);
     return it == values_.end() ? nullptr : &it->second;
 }

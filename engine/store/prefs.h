@@ -4,8 +4,10 @@
 // as saved at once and all writes of a frame reach the backend in one commit
 // at the end of that frame (and at scene change and quit).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/store/prefs_backend.h"
@@ -14,20 +16,24 @@ namespace hm {
 
 class Prefs {
 public:
+    // Keys in order; std::less<> looks a key up by string_view without making a string.
+    using Values = std::map<std::string, PrefValue, std::less<>>;
+
     // Loads every key from the backend; with none, keys live in memory only.
     bool Attach(PrefsBackend* backend, std::string& error);
 
-    int32_t GetInt(const std::string& key, int32_t fallback = 0) const;
-    float GetFloat(const std::string& key, float fallback = 0.0f) const;
-    std::string GetString(const std::string& key, const std::string& fallback = "") const;
-    void SetInt(const std::string& key, int32_t value);
-    void SetFloat(const std::string& key, float value);
-    void SetString(const std::string& key, const std::string& value);
+    // Reads allocate nothing (GetString copies the value it returns).
+    int32_t GetInt(std::string_view key, int32_t fallback = 0) const;
+    float GetFloat(std::string_view key, float fallback = 0.0f) const;
+    std::string GetString(std::string_view key, const std::string& fallback = "") const;
+    void SetInt(std::string_view key, int32_t value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, const std::string& value);
     void DeleteAll();
 
     // For the console and tests; the game never asks whether a key exists.
-    const PrefValue* Find(const std::string& key) const;
-    const std::map<std::string, PrefValue>& All() const { return values_; }
+    const PrefValue* Find(std::string_view key) const;
+    const Values& All() const { return values_; }
 
     // Writes this frame's changes; true when there was nothing to write.
     bool Commit(std::string& error);
@@ -35,8 +41,8 @@ public:
     uint64_t CommitCount() const { return commits_; }
 
 private:
-    void Set(const std::string& key, PrefValue value);
-    std::map<std::string, PrefValue> values_;
+    void Set(std::string_view key, PrefValue value);
+    Values values_;
     std::vector<PrefChange> pending_;
     PrefsBackend* backend_ = nullptr;
     uint64_t commits_ = 0;

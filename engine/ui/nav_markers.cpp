@@ -6,17 +6,6 @@
 
 namespace hm {
 
-void NavMarker::Reflect(Reflector<NavMarker>& r) {
-    r.Field("target", &NavMarker::target);
-    r.Field("label", &NavMarker::label);
-    r.Field("color", &NavMarker::color);
-}
-
-void NavMarkers::Reflect(Reflector<NavMarkers>& r) {
-    r.Field("camera", &NavMarkers::camera);
-    r.Field("markers", &NavMarkers::markers);
-}
-
 void NavMarkers::SetCamera(Camera* c) { camera = c; }
 
 bool NavMarkers::Project(size_t i, float aspect, OnScreen& out) const {

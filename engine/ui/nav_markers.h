@@ -6,26 +6,30 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/view/render.h"  // Camera: the inline reflection tables need the complete class
 
 namespace hm {
 
-class Camera;
-
+// One heads-up marker.
 struct NavMarker {
     HM_RECORD(NavMarker)
-    static void Reflect(Reflector<NavMarker>& r);
-    Ref<Transform> target;
-    std::string label;
-    Vec4 color{1.0f, 0.8f, 0.2f, 1.0f};
+    Ref<Transform> target;               // what it points to; empty: not shown
+    std::string label;                   // drawn beside it
+    Vec4 color{1.0f, 0.8f, 0.2f, 1.0f};  // RGBA 0..1, amber by default
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, target);
+        HM_FIELD(r, label);
+        HM_FIELD(r, color);
+    }
 };
 
-// Heads-up markers pointing to targets as seen from `camera`.
+// Heads-up markers pointing to targets as seen from a camera.
 class NavMarkers final : public Behaviour {
     HM_COMPONENT(NavMarkers)
 public:
-    static void Reflect(Reflector<NavMarkers>& r);
-    Ref<Camera> camera;
-    std::vector<NavMarker> markers;
+    Ref<Camera> camera;              // the view they are placed for; the game switches it walking or driving
+    std::vector<NavMarker> markers;  // in drawing order
     void SetCamera(Camera* c);
     struct OnScreen {
         Vec2 position;  // 0..1 of the screen, y up; clamped to the edge when off screen
@@ -34,6 +38,11 @@ public:
     };
     // Where marker i shows on a screen of the given aspect (width/height).
     bool Project(size_t i, float aspect, OnScreen& out) const;
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, camera);
+        HM_FIELD(r, markers);
+    }
 };
 
 }  // namespace hm

@@ -5,19 +5,9 @@
 
 namespace hm {
 
-void Activator::Reflect(Reflector<Activator>& r) {
-    r.Op("Show", &Activator::Show);
-    r.Op("Hide", &Activator::Hide);
-    r.Op("Toggle", &Activator::Toggle);
-}
 void Activator::Show() { gameObject()->SetActive(true); }
 void Activator::Hide() { gameObject()->SetActive(false); }
 void Activator::Toggle() { gameObject()->SetActive(!gameObject()->activeSelf()); }
-
-void AutoHide::Reflect(Reflector<AutoHide>& r) {
-    r.Field("seconds", &AutoHide::seconds);
-    r.Field("fade", &AutoHide::fade);
-}
 
 void AutoHide::OnEnable() {
     shownFor_ = 0.0f;

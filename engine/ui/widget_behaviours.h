@@ -9,21 +9,29 @@ namespace hm {
 class Activator final : public Behaviour {
     HM_COMPONENT(Activator)
 public:
-    static void Reflect(Reflector<Activator>& r);
     void Show();
     void Hide();
     void Toggle();
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_OP(r, Show);
+        HM_OP(r, Hide);
+        HM_OP(r, Toggle);
+    }
 };
 
-// Hides its object `seconds` (unscaled, so it also runs behind a pause) after
-// each time it is shown; with fade, the Image/Panel/Text alpha of the object
-// falls to 0 over that time and is restored when it is shown again.
+// Hides its object a while after each time it is shown, optionally fading it
+// out; the time is unscaled, so it also runs behind a pause.
 class AutoHide final : public Behaviour {
     HM_COMPONENT(AutoHide)
 public:
-    static void Reflect(Reflector<AutoHide>& r);
-    float seconds = 3.0f;
-    bool fade = false;
+    float seconds = 3.0f;  // unscaled s from being shown to hiding
+    bool fade = false;     // the object's Image/Panel/Text alpha falls to 0 meanwhile, restored when shown again
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, seconds);
+        HM_FIELD(r, fade);
+    }
 
     void OnEnable() override;
     void Update() override;

@@ -6,38 +6,6 @@
 
 namespace hm {
 
-void Canvas::Reflect(Reflector<Canvas>& r) {
-    r.Field("referenceResolution", &Canvas::referenceResolution);
-    r.Field("sortOrder", &Canvas::sortOrder);
-}
-
-void Rect::Reflect(Reflector<Rect>& r) {
-    r.Field("anchorMin", &Rect::anchorMin);
-    r.Field("anchorMax", &Rect::anchorMax);
-    r.Field("position", &Rect::position);
-    r.Field("size", &Rect::size);
-    r.Field("pivot", &Rect::pivot);
-}
-
-void Panel::Reflect(Reflector<Panel>& r) {
-    r.Field("color", &Panel::color);
-    r.Field("cornerRadius", &Panel::cornerRadius);
-}
-
-void Text::Reflect(Reflector<Text>& r) {
-    r.Field("text", &Text::text);
-    r.Field("fontSize", &Text::fontSize);
-    r.Field("color", &Text::color);
-    r.Field("align", &Text::align);
-}
-
-void Image::Reflect(Reflector<Image>& r) {
-    r.Field("sprite", &Image::sprite);
-    r.Field("color", &Image::color);
-    r.Field("fillAmount", &Image::fillAmount);
-    r.Field("fillMethod", &Image::fillMethod);
-}
-
 const std::vector<std::string>& SpriteIds() {
     static const std::vector<std::string> ids = {"coin",  "box",   "warning", "check", "cart",  "hanger",
                                                  "dress", "shoes", "hat",     "bag",   "arrow", "circle",
@@ -51,20 +19,6 @@ bool Image::Validate(std::string& error) const {
         if (id == sprite) return true;
     error = "unknown sprite \"" + sprite + "\"";
     return false;
-}
-
-void ButtonBinding::Reflect(Reflector<ButtonBinding>& r) {
-    r.Field("target", &ButtonBinding::target);
-    r.Field("component", &ButtonBinding::component);
-    r.Field("operation", &ButtonBinding::operation);
-    r.Field("arg", &ButtonBinding::arg);
-}
-
-void Button::Reflect(Reflector<Button>& r) {
-    r.Field("interactable", &Button::interactable);
-    r.Field("label", &Button::label);
-    r.Field("color", &Button::color);
-    r.Field("onClick", &Button::onClick);
 }
 
 namespace {
@@ -109,14 +63,6 @@ bool Button::Press(std::string* why) {
             Log::Warning("button " + gameObject()->Path() + ": " + b.component + "." + b.operation + " is gone");
     }
     return true;
-}
-
-void InputField::Reflect(Reflector<InputField>& r) {
-    r.Field("text", &InputField::text);
-    r.Field("placeholder", &InputField::placeholder);
-    r.Field("characterLimit", &InputField::characterLimit);
-    r.Field("interactable", &InputField::interactable);
-    r.Field("fontSize", &InputField::fontSize);
 }
 
 void InputField::SetText(const std::string& value) {

@@ -4,6 +4,7 @@
 // and draws them, behaviours only set their fields. A widget is shown when
 // its object is active in the hierarchy.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -13,44 +14,69 @@ namespace hm {
 class Canvas final : public Behaviour {
     HM_COMPONENT(Canvas)
 public:
-    static void Reflect(Reflector<Canvas>& r);
     Vec2 referenceResolution{1920.0f, 1080.0f};  // layout units of every rect below it
     int sortOrder = 0;                           // higher canvases draw on top
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, referenceResolution);
+        HM_FIELD(r, sortOrder);
+    }
 };
 
-// Where a widget sits, in the reference units of its canvas: anchors are
-// fractions of the parent rect (0,0 bottom-left .. 1,1 top-right), position
-// offsets the pivot from the anchor point, size is used when both anchors
-// are equal (otherwise the rect stretches between them, inset by size).
+// Where a widget sits, in the reference units of its canvas.
 class Rect final : public Behaviour {
     HM_COMPONENT(Rect)
 public:
-    static void Reflect(Reflector<Rect>& r);
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 position{0.0f};
-    Vec2 size{100.0f, 100.0f};
-    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent rect, 0,0 bottom-left .. 1,1 top-right
+    Vec2 anchorMax{0.5f, 0.5f};  // equal to anchorMin: a fixed size; else the rect stretches between them
+    Vec2 position{0.0f};         // reference units from the anchor point to the pivot
+    Vec2 size{100.0f, 100.0f};   // reference units; inset from the anchors when they differ
+    Vec2 pivot{0.5f, 0.5f};      // the point of the rect that position places, 0..1 of its size
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, anchorMin);
+        HM_FIELD(r, anchorMax);
+        HM_FIELD(r, position);
+        HM_FIELD(r, size);
+        HM_FIELD(r, pivot);
+    }
 };
 
 // A plain coloured backdrop.
 class Panel final : public Behaviour {
     HM_COMPONENT(Panel)
 public:
-    static void Reflect(Reflector<Panel>& r);
-    Vec4 color{0.1f, 0.12f, 0.16f, 0.92f};
-    float cornerRadius = 12.0f;  // reference units
+    Vec4 color{0.1f, 0.12f, 0.16f, 0.92f};  // RGBA 0..1, a dark see-through grey by default
+    float cornerRadius = 12.0f;              // reference units
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, color);
+        HM_FIELD(r, cornerRadius);
+    }
 };
 
+// A label.
 class Text final : public Behaviour {
     HM_COMPONENT(Text)
 public:
-    static void Reflect(Reflector<Text>& r);
-    std::string text;
-    float fontSize = 36.0f;  // reference units
-    Vec4 color{1.0f};
+    std::string text;              // what it shows; behaviours write it
+    float fontSize = 36.0f;        // reference units
+    Vec4 color{1.0f};              // RGBA 0..1, white by default
     std::string align = "center";  // left, center or right
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, text);
+        HM_FIELD(r, fontSize);
+        HM_FIELD(r, color);
+        HM_FIELD(r, align);
+    }
 };
+
+// Writes the label a reference names (as SetShown in engine/core/object.h);
+// nothing when it is empty.
+inline void SetText(const Ref<Text>& label, std::string_view text) {
+    if (Text* t = label.Get()) t->text = text;
+}
 
 // Sprite ids the presenter draws (white shapes tinted by the image's colour):
 // "coin", "box", "warning", "check", "cart", "hanger", "dress", "shoes", "hat",
@@ -58,41 +84,58 @@ public:
 // "close", "star".
 const std::vector<std::string>& SpriteIds();
 
-// A picture by sprite id (generated at start) with a fill amount: 1 shows all
-// of it, 0.5 the left half (horizontal fill) or half the sweep (radial). No
-// sprite ("") is a plain coloured fill.
+// A picture by sprite id (generated at start), partly filled for bars and
+// timers.
 class Image final : public Behaviour {
     HM_COMPONENT(Image)
 public:
-    static void Reflect(Reflector<Image>& r);
     bool Validate(std::string& error) const override;
-    std::string sprite;
-    Vec4 color{1.0f};
-    float fillAmount = 1.0f;
+    std::string sprite;                     // a SpriteIds() id; "" is a plain coloured fill
+    Vec4 color{1.0f};                       // RGBA 0..1 tint, white by default
+    float fillAmount = 1.0f;                // 0..1: 1 shows all of it, 0.5 the left half or half the sweep
     std::string fillMethod = "horizontal";  // horizontal or radial
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, sprite);
+        HM_FIELD(r, color);
+        HM_FIELD(r, fillAmount);
+        HM_FIELD(r, fillMethod);
+    }
 };
 
-// One operation a press runs: an operation of a component of the target
-// object, with its int when the operation takes one.
+// One operation a press runs.
 struct ButtonBinding {
     HM_RECORD(ButtonBinding)
-    static void Reflect(Reflector<ButtonBinding>& r);
-    Ref<GameObject> target;
-    std::string component;
-    std::string operation;
-    int arg = 0;
+    Ref<GameObject> target;  // the object whose component runs it
+    std::string component;   // that component's class name
+    std::string operation;   // one of its public operations
+    int arg = 0;             // passed when the operation takes an int
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, target);
+        HM_FIELD(r, component);
+        HM_FIELD(r, operation);
+        HM_FIELD(r, arg);
+    }
 };
 
+// A pressable widget that runs its bindings.
 class Button final : public Behaviour {
     HM_COMPONENT(Button)
 public:
-    static void Reflect(Reflector<Button>& r);
     bool Validate(std::string& error) const override;
 
-    bool interactable = true;
-    std::string label;  // drawn on the button; a child Text may be used instead
-    Vec4 color{0.2f, 0.55f, 0.95f, 1.0f};
-    std::vector<ButtonBinding> onClick;
+    bool interactable = true;              // false: shown but a press does nothing
+    std::string label;                     // drawn on the button; a child Text may be used instead
+    Vec4 color{0.2f, 0.55f, 0.95f, 1.0f};  // RGBA 0..1, blue by default
+    std::vector<ButtonBinding> onClick;    // run in order on a press
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, interactable);
+        HM_FIELD(r, label);
+        HM_FIELD(r, color);
+        HM_FIELD(r, onClick);
+    }
 
     bool Pressable() const { return IsActiveAndEnabled() && interactable; }
     // Runs the bindings in order when shown in the hierarchy and interactable.
@@ -100,17 +143,25 @@ public:
     bool Press(std::string* why = nullptr);
 };
 
+// A text box the player types into.
 class InputField final : public Behaviour {
     HM_COMPONENT(InputField)
 public:
-    static void Reflect(Reflector<InputField>& r);
-    std::string text;
-    std::string placeholder = "Enter text...";
-    int characterLimit = 0;  // 0: no limit
-    bool interactable = true;
-    float fontSize = 36.0f;
+    std::string text;                           // what was typed
+    std::string placeholder = "Enter text...";  // shown while text is empty
+    int characterLimit = 0;                     // characters; 0: no limit
+    bool interactable = true;                   // false: it takes no typing
+    float fontSize = 36.0f;                     // reference units
     // Typing: the whole text at once, cut to the limit.
     void SetText(const std::string& value);
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, text);
+        HM_FIELD(r, placeholder);
+        HM_FIELD(r, characterLimit);
+        HM_FIELD(r, interactable);
+        HM_FIELD(r, fontSize);
+    }
 };
 
 }  // namespace hm

@@ -7,12 +7,6 @@
 
 namespace hm {
 
-void Animator::Reflect(Reflector<Animator>& r) {
-    r.Field("states", &Animator::states);
-    r.Field("defaultState", &Animator::defaultState);
-    r.Field("speed", &Animator::speed);
-}
-
 bool Animator::HasState(const std::string& state) const {
     return std::find(states.begin(), states.end(), state) != states.end();
 }

@@ -13,10 +13,15 @@ namespace hm {
 class Animator final : public Behaviour {
     HM_COMPONENT(Animator)
 public:
-    static void Reflect(Reflector<Animator>& r);
-    std::vector<std::string> states{"Idle"};
-    std::string defaultState = "Idle";
-    float speed = 1.0f;
+    std::vector<std::string> states{"Idle"};  // the state names it can play
+    std::string defaultState = "Idle";        // played from waking; unknown: the first state
+    float speed = 1.0f;                       // state time per scaled second
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, states);
+        HM_FIELD(r, defaultState);
+        HM_FIELD(r, speed);
+    }
 
     // Plays a state from its start; an unknown name logs a warning and changes nothing.
     void Play(const std::string& state);

@@ -8,23 +8,10 @@
 
 namespace hm {
 
-void MeshRenderer::Reflect(Reflector<MeshRenderer>& r) {
-    r.Field("mesh", &MeshRenderer::mesh);
-    r.Field("color", &MeshRenderer::color);
-    r.Field("material", &MeshRenderer::material);
-}
-
 bool MeshRenderer::Validate(std::string& error) const {
     if (FindMesh(mesh)) return true;
     error = "unknown mesh \"" + mesh + "\"";
     return false;
-}
-
-void MaterialDef::Reflect(Reflector<MaterialDef>& r) {
-    r.Field("name", &MaterialDef::name);
-    r.Field("texture", &MaterialDef::texture);
-    r.Field("tint", &MaterialDef::tint);
-    r.Field("tiling", &MaterialDef::tiling);
 }
 
 const std::vector<std::string>& TexturePatterns() {
@@ -41,8 +28,6 @@ bool KnownPattern(const std::string& t) {
     return t.empty() || std::find(p.begin(), p.end(), t) != p.end();
 }
 }  // namespace
-
-void MaterialSet::Reflect(Reflector<MaterialSet>& r) { r.Field("materials", &MaterialSet::materials); }
 
 bool MaterialSet::Validate(std::string& error) const {
     for (size_t i = 0; i < materials.size(); ++i)
@@ -74,14 +59,6 @@ bool MaterialSet::SetTexture(const std::string& material, const std::string& tex
     return false;
 }
 
-void Camera::Reflect(Reflector<Camera>& r) {
-    r.Field("priority", &Camera::priority);
-    r.Field("fieldOfView", &Camera::fieldOfView);
-    r.Field("nearClip", &Camera::nearClip);
-    r.Field("farClip", &Camera::farClip);
-    r.Field("clearColor", &Camera::clearColor);
-}
-
 Camera* ActiveCamera(const World& world) {
     Camera* best = nullptr;
     world.ForEachComponent([&best](Component* c) {
@@ -90,17 +67,6 @@ Camera* ActiveCamera(const World& world) {
         if (!best || cam->priority > best->priority) best = cam;
     });
     return best;
-}
-
-void Light::Reflect(Reflector<Light>& r) {
-    r.Field("direction", &Light::direction);
-    r.Field("color", &Light::color);
-    r.Field("ambient", &Light::ambient);
-}
-
-void Outline::Reflect(Reflector<Outline>& r) {
-    r.Field("color", &Outline::color);
-    r.Field("width", &Outline::width);
 }
 
 }  // namespace hm

@@ -10,27 +10,39 @@
 
 namespace hm {
 
-// Mesh ids: primitives "box", "cylinder", "cone", "sphere", "capsule",
-// "plane", and composed models "shelf", "machine", "cardbox", "garment",
-// "person", "car", "truck", "building", "door", "counter", "computer",
-// "dustbin", "sign". See engine/meshes.h.
+// Draws a procedural mesh. Mesh ids: primitives "box", "cylinder", "cone",
+// "sphere", "capsule", "plane", and composed models "shelf", "machine",
+// "cardbox", "garment", "person", "car", "truck", "building", "door",
+// "counter", "computer", "dustbin", "sign". See engine/meshes.h.
 class MeshRenderer final : public Behaviour {
     HM_COMPONENT(MeshRenderer)
 public:
-    static void Reflect(Reflector<MeshRenderer>& r);
     bool Validate(std::string& error) const override;
-    std::string mesh = "box";
-    Vec4 color{1.0f};
-    std::string material;  // "" = plain colour; else a name in the scene's MaterialSet
+    std::string mesh = "box";  // a mesh id above
+    Vec4 color{1.0f};          // RGBA 0..1, white by default
+    std::string material;      // "" = plain colour; else a name in the scene's MaterialSet
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, mesh);
+        HM_FIELD(r, color);
+        HM_FIELD(r, material);
+    }
 };
 
+// One shared material of the scene.
 struct MaterialDef {
     HM_RECORD(MaterialDef)
-    static void Reflect(Reflector<MaterialDef>& r);
-    std::string name;
+    std::string name;     // what renderers name it by
     std::string texture;  // generated pattern id (see TexturePatterns())
-    Vec4 tint{1.0f};
+    Vec4 tint{1.0f};      // RGBA 0..1 times the pattern
     float tiling = 1.0f;  // pattern repeats per metre
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, name);
+        HM_FIELD(r, texture);
+        HM_FIELD(r, tint);
+        HM_FIELD(r, tiling);
+    }
 };
 
 // Texture ids the presenter generates: walls "wall_plain", "wall_brick",
@@ -43,44 +55,63 @@ const std::vector<std::string>& TexturePatterns();
 class MaterialSet final : public Behaviour {
     HM_COMPONENT(MaterialSet)
 public:
-    static void Reflect(Reflector<MaterialSet>& r);
     bool Validate(std::string& error) const override;
-    std::vector<MaterialDef> materials;
+    std::vector<MaterialDef> materials;  // looked up by name
     const MaterialDef* Find(const std::string& name) const;
     // Replaces a material's main texture; false (and a warning) for unknown names.
     bool SetTexture(const std::string& material, const std::string& texture);
     uint32_t version = 0;  // bumped on every change, for the presenter
+
+    static void Reflect(Reflector<Self>& r) { HM_FIELD(r, materials); }
 };
 
+// A view of the scene, looking along its object's forward.
 class Camera final : public Behaviour {
     HM_COMPONENT(Camera)
 public:
-    static void Reflect(Reflector<Camera>& r);
-    int priority = 0;
-    float fieldOfView = 60.0f;  // vertical, degrees
-    float nearClip = 0.05f;
-    float farClip = 300.0f;
-    Vec4 clearColor{0.55f, 0.72f, 0.9f, 1.0f};
+    int priority = 0;                           // the highest active camera draws
+    float fieldOfView = 60.0f;                  // vertical, degrees
+    float nearClip = 0.05f;                     // m
+    float farClip = 300.0f;                     // m
+    Vec4 clearColor{0.55f, 0.72f, 0.9f, 1.0f};  // RGBA 0..1 behind everything, a sky blue by default
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, priority);
+        HM_FIELD(r, fieldOfView);
+        HM_FIELD(r, nearClip);
+        HM_FIELD(r, farClip);
+        HM_FIELD(r, clearColor);
+    }
 };
 // The camera that draws: active and enabled, highest priority, first in scene order on a tie.
 Camera* ActiveCamera(const World& world);
 
+// The scene's sunlight.
 class Light final : public Behaviour {
     HM_COMPONENT(Light)
 public:
-    static void Reflect(Reflector<Light>& r);
-    Vec3 direction{-0.4f, -1.0f, -0.3f};  // where the light shines to
-    Vec3 color{1.0f, 0.97f, 0.9f};
-    float ambient = 0.35f;
+    Vec3 direction{-0.4f, -1.0f, -0.3f};  // world direction the light shines to
+    Vec3 color{1.0f, 0.97f, 0.9f};        // RGB 0..1, a warm white by default
+    float ambient = 0.35f;                // 0..1, the light every face gets, sunlit or not
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, direction);
+        HM_FIELD(r, color);
+        HM_FIELD(r, ambient);
+    }
 };
 
 // Highlight drawn as an outline around the object's meshes while enabled.
 class Outline final : public Behaviour {
     HM_COMPONENT(Outline)
 public:
-    static void Reflect(Reflector<Outline>& r);
-    Vec4 color{1.0f, 0.85f, 0.1f, 1.0f};
-    float width = 3.0f;  // pixels
+    Vec4 color{1.0f, 0.85f, 0.1f, 1.0f};  // RGBA 0..1, yellow by default
+    float width = 3.0f;                   // pixels
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, color);
+        HM_FIELD(r, width);
+    }
 };
 
 }  // namespace hm

@@ -20,8 +20,7 @@ inline std::vector<std::string>& Calls() {
 class Recorder final : public Behaviour {
     HM_COMPONENT(Recorder)
 public:
-    static void Reflect(Reflector<Recorder>& r) { r.Field("label", &Recorder::label); }
-    std::string label = "?";
+    std::string label = "?";  // names this recorder in Calls()
     void Awake() override { Calls().push_back(label + ".Awake"); }
     void OnEnable() override { Calls().push_back(label + ".OnEnable"); }
     void Start() override { Calls().push_back(label + ".Start"); }
@@ -29,51 +28,56 @@ public:
     void Update() override { Calls().push_back(label + ".Update"); }
     void OnDisable() override { Calls().push_back(label + ".OnDisable"); }
     void OnDestroy() override { Calls().push_back(label + ".OnDestroy"); }
+
+    static void Reflect(Reflector<Self>& r) { HM_FIELD(r, label); }
 };
 
 struct Bin {
     HM_RECORD(Bin)
-    static void Reflect(Reflector<Bin>& r) {
-        r.Field("Index", &Bin::Index);
-        r.Field("Spot", &Bin::Spot);
-        r.Field("Items", &Bin::Items);
-    }
     int Index = 0;
-    Ref<Transform> Spot;
-    std::vector<int> Items;
+    Ref<Transform> Spot;     // a component reference inside a record
+    std::vector<int> Items;  // an array inside a record
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, Index);
+        HM_FIELD(r, Spot);
+        HM_FIELD(r, Items);
+    }
 };
 
 class Probe final : public Behaviour {
     HM_COMPONENT(Probe)
 public:
-    static void Reflect(Reflector<Probe>& r) {
-        r.Field("Count", &Probe::Count);
-        r.Field("Speed", &Probe::Speed);
-        r.Field("Flag", &Probe::Flag);
-        r.Field("Name", &Probe::Name);
-        r.Field("Where", &Probe::Where);
-        r.Field("Target", &Probe::Target);
-        r.Field("Buddy", &Probe::Buddy);
-        r.Field("Slots", &Probe::Slots);
-        r.Field("Needs3", &Probe::Needs3).MinLength(3);
-        r.Op("Tick", &Probe::Tick);
-        r.Op("Add", &Probe::Add);
-        r.Op("Routine", &Probe::RunRoutine);
-    }
-    int Count = 0;
+    int Count = 0;                     // Tick and Add count here
     float Speed = 1.5f;
     bool Flag = false;
     std::string Name;
     Vec3 Where{0.0f};
-    Ref<GameObject> Target;
-    Ref<Probe> Buddy;
-    std::vector<Bin> Slots;
-    std::vector<int> Needs3{0, 0, 0};
+    Ref<GameObject> Target;            // an object reference
+    Ref<Probe> Buddy;                  // a component reference
+    std::vector<Bin> Slots;            // an array of records
+    std::vector<int> Needs3{0, 0, 0};  // a scene must give at least 3
 
     void Tick() { ++Count; }
     void Add(int n) { Count += n; }
     void RunRoutine() { StartRoutine(Steps()); }
-    std::vector<double> stamps;
+    std::vector<double> stamps;  // the time at each step of the routine; not a field
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, Count);
+        HM_FIELD(r, Speed);
+        HM_FIELD(r, Flag);
+        HM_FIELD(r, Name);
+        HM_FIELD(r, Where);
+        HM_FIELD(r, Target);
+        HM_FIELD(r, Buddy);
+        HM_FIELD(r, Slots);
+        HM_FIELD(r, Needs3).MinLength(3);
+
+        HM_OP(r, Tick);
+        HM_OP(r, Add);
+        r.Op("Routine", &Self::RunRoutine);
+    }
 
 private:
     Routine Steps() {

@@ -30,11 +30,12 @@ inline std::vector<std::string>& Events() {
 class TriggerProbe final : public Behaviour {
     HM_COMPONENT(TriggerProbe)
 public:
-    static void Reflect(Reflector<TriggerProbe>& r) { r.Field("label", &TriggerProbe::label); }
-    std::string label;
+    std::string label;  // names this volume in Events()
     void OnTriggerEnter(Collider& c) override { Events().push_back(label + " enter " + c.gameObject()->name()); }
     void OnTriggerStay(Collider& c) override { Events().push_back(label + " stay " + c.gameObject()->name()); }
     void OnTriggerExit(Collider& c) override { Events().push_back(label + " exit " + c.gameObject()->name()); }
+
+    static void Reflect(Reflector<Self>& r) { HM_FIELD(r, label); }
 };
 
 namespace {
@@ -207,6 +208,35 @@ TEST_F(Services, TheVehicleMovesOnlyWhileItTakesInputAndItsEngineRuns) {
         else EXPECT_LT(moved, 0.01f) << c.input << c.engine;
     }
     EXPECT_NE(start, Obj("/Car")->transform().position());
+}
+
+// Transform::right() is the walker's right: a push to the right walks that
+// way, a drag to the right turns that way, and a drag up looks up.
+TEST_F(Services, TheWalkerStrafesAndTurnsTowardsItsRight) {
+    std::string error;
+    ASSERT_TRUE(world->LoadSceneNow("LookFixture", error)) << error;
+    Step(5);
+    Transform& player = Obj("/Player")->transform();
+    const Transform& view = Obj("/Player/View")->transform();
+
+    const Vec3 right = player.right();
+    const Vec3 start = player.position();
+    world->input().move = Vec2(1.0f, 0.0f);
+    Step(25);
+    world->input().move = Vec2(0.0f);
+    const Vec3 walked = player.position() - start;
+    EXPECT_GT(glm::length(walked), 0.5f) << "a right push walks";
+    EXPECT_GT(glm::dot(walked, right), 0.95f * glm::length(walked)) << "to the right";
+
+    const Vec3 rightBefore = player.right();
+    world->input().look = Vec2(30.0f, 0.0f);
+    Step();
+    EXPECT_GT(glm::dot(player.forward(), rightBefore), 0.05f) << "a drag to the right turns right";
+
+    world->input().look = Vec2(0.0f, 30.0f);
+    Step();
+    EXPECT_GT(view.forward().y, 0.05f) << "a drag up looks up";
+    EXPECT_NEAR(glm::dot(view.right(), player.right()), 1.0f, 1e-5f) << "looking up keeps the view's right level";
 }
 
 TEST_F(Services, AnAnimatorPlaysOnlyItsOwnStatesAndTheHighestPriorityActiveCameraDraws) {

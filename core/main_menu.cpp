@@ -114,7 +114,7 @@ float Sane(float value, float fallback, float lo, float hi) {
 }  // namespace
 
 void GameSettings::Awake() {
-    const Prefs& prefs = world().prefs();
+    const Prefs& prefs = world().settings();
     MasterVolume = Sane(prefs.GetFloat(std::string(keys::SettingsMasterVolume), MasterVolume), MasterVolume, 0.0f, 1.0f);
     LookSensitivity = Sane(prefs.GetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity),
                            LookSensitivity, MinSensitivity, MaxSensitivity);
@@ -127,7 +127,7 @@ void GameSettings::VolumeBtn(int direction) {
     MasterVolume = Sane(MasterVolume + (direction > 0 ? VolumeStep : -VolumeStep), MasterVolume, 0.0f, 1.0f);
     // Whole percent, so repeated steps do not drift.
     MasterVolume = std::round(MasterVolume * 100.0f) / 100.0f;
-    world().prefs().SetFloat(std::string(keys::SettingsMasterVolume), MasterVolume);
+    world().settings().SetFloat(std::string(keys::SettingsMasterVolume), MasterVolume);
     Show();
 }
 
@@ -136,7 +136,7 @@ void GameSettings::SensitivityBtn(int direction) {
     LookSensitivity = Sane(LookSensitivity + (direction > 0 ? SensitivityStep : -SensitivityStep), LookSensitivity,
                            MinSensitivity, MaxSensitivity);
     LookSensitivity = std::round(LookSensitivity * 100.0f) / 100.0f;
-    world().prefs().SetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity);
+    world().settings().SetFloat(std::string(keys::SettingsLookSensitivity), LookSensitivity);
     Show();
     Apply();
 }

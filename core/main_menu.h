@@ -12,9 +12,10 @@
 //   _RateUs          the web address the rate-us button opens
 //
 // GameSettings sits on the settings panel (and in the shop scene, to apply
-// the saved look sensitivity to the player). Its values are saved under the
-// game's own keys "Settings.MasterVolume" and "Settings.LookSensitivity"
-// (floats); the scene gives the defaults, steps and limits.
+// the saved look sensitivity to the player). Its values are saved as
+// "Settings.MasterVolume" and "Settings.LookSensitivity" (floats) in the
+// settings store, apart from the game's keys, so a new game keeps them; the
+// scene gives the defaults, steps and limits.
 #include <string>
 
 #include "engine/player/controllers.h"

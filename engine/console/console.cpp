@@ -411,38 +411,45 @@ void Console::AddBuiltins() {
                    }
                    return true;
                });
+    // The game's saved keys and the player's settings take the same commands.
+    const auto storeCommand = [](Prefs& store, const std::string& name) {
+        return [&store, name](const Args& a, std::string& error) {
+            if (a.size() == 2 && a[1] == "delete-all") {
+                store.DeleteAll();
+                return true;
+            }
+            if (a.size() != 5 || a[1] != "set") {
+                error = "usage: " + name + " set KEY int|float|string VALUE | " + name + " delete-all";
+                return false;
+            }
+            if (a[3] == "int") {
+                long v = 0;
+                if (!ParseLong(a[4], v) || v < INT32_MIN || v > INT32_MAX) {
+                    error = "\"" + a[4] + "\" is not a 32-bit integer";
+                    return false;
+                }
+                store.SetInt(a[2], static_cast<int32_t>(v));
+            } else if (a[3] == "float") {
+                double v = 0;
+                if (!ParseNumber(a[4], v)) {
+                    error = "\"" + a[4] + "\" is not a number";
+                    return false;
+                }
+                store.SetFloat(a[2], static_cast<float>(v));
+            } else if (a[3] == "string") {
+                store.SetString(a[2], a[4]);
+            } else {
+                error = "the type is int, float or string, not \"" + a[3] + "\"";
+                return false;
+            }
+            return true;
+        };
+    };
     AddCommand("pref", "pref set KEY int|float|string VALUE | pref delete-all", "writes or wipes saved keys",
-               [this](const Args& a, std::string& error) {
-                   if (a.size() == 2 && a[1] == "delete-all") {
-                       world_.prefs().DeleteAll();
-                       return true;
-                   }
-                   if (a.size() != 5 || a[1] != "set") {
-                       error = "usage: pref set KEY int|float|string VALUE | pref delete-all";
-                       return false;
-                   }
-                   if (a[3] == "int") {
-                       long v = 0;
-                       if (!ParseLong(a[4], v) || v < INT32_MIN || v > INT32_MAX) {
-                           error = "\"" + a[4] + "\" is not a 32-bit integer";
-                           return false;
-                       }
-                       world_.prefs().SetInt(a[2], static_cast<int32_t>(v));
-                   } else if (a[3] == "float") {
-                       double v = 0;
-                       if (!ParseNumber(a[4], v)) {
-                           error = "\"" + a[4] + "\" is not a number";
-                           return false;
-                       }
-                       world_.prefs().SetFloat(a[2], static_cast<float>(v));
-                   } else if (a[3] == "string") {
-                       world_.prefs().SetString(a[2], a[4]);
-                   } else {
-                       error = "the type is int, float or string, not \"" + a[3] + "\"";
-                       return false;
-                   }
-                   return true;
-               });
+               storeCommand(world_.prefs(), "pref"));
+    AddCommand("setting", "setting set KEY int|float|string VALUE | setting delete-all",
+               "writes or wipes the player's settings (their own store; a new game keeps them)",
+               storeCommand(world_.settings(), "setting"));
     AddCommand("log", "log clear", "forgets the log lines so far (for log: expressions)",
                [](const Args& a, std::string& error) {
                    if (a.size() != 2 || a[1] != "clear") {
@@ -457,14 +464,24 @@ void Console::AddBuiltins() {
         return true;
     });
 
-    AddExpression("pref", "pref:KEY, the saved value or none", [this](const std::string& key, std::string& v, std::string&) {
-        const PrefValue* p = world_.prefs().Find(key);
-        if (!p) v = "none";
-        else if (p->type == PrefValue::Type::Int) v = std::to_string(p->i);
-        else if (p->type == PrefValue::Type::Float) v = FormatFloat(p->f);
-        else v = p->s;
-        return true;
-    });
+    const auto storeValue = [](const Prefs& store) {
+        return [&store](const std::string& key, std::string& v, std::string&) {
+            const PrefValue* p = store.Find(key);
+            if (!p) v = "none";
+            else if (p->type == PrefValue::Type::Int) v = std::to_string(p->i);
+            else if (p->type == PrefValue::Type::Float) v = FormatFloat(p->f);
+            else v = p->s;
+            return true;
+        };
+    };
+    AddExpression("pref", "pref:KEY, the saved value or none", storeValue(world_.prefs()));
+    AddExpression("setting", "setting:KEY, the player's setting or none", storeValue(world_.settings()));
+    AddExpression("notice", "notice, the line shown to the player now, or none",
+                  [this](const std::string&, std::string& v, std::string&) {
+                      const bool shown = !world_.Notice().empty() && world_.NoticeAge() < World::kNoticeSeconds;
+                      v = shown ? world_.Notice() : "none";
+                      return true;
+                  });
     AddExpression("active", "active:PATH, 1 when active in the hierarchy, else 0",
                   [this](const std::string& path, std::string& v, std::string& error) {
                       GameObject* o = world_.FindPath(path);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/ads/ads_service.h"
 #include "engine/console/console.h"
@@ -11,6 +12,7 @@
 #include "engine/view/render.h"
 #include "engine/core/values.h"
 #include "engine/core/world.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 namespace {
@@ -144,6 +146,41 @@ void AddWorldCommands(Console& console, World& world) {
                            }
                            return true;
                        });
+    // Headless keys: Esc (or a controller's back) and the walking keys. The
+    // window replaces this with keys sent through its event queue.
+    struct Held {
+        bool w = false, a = false, s = false, d = false;
+    };
+    auto held = std::make_shared<Held>();
+    console.AddCommand(
+        "key", "key esc|back | key w|a|s|d down|up",
+        "presses Esc (closes the top panel, else pauses) or holds/releases a walking key",
+        [&world, held](const Console::Args& a, std::string& error) {
+            if (a.size() == 2 && (a[1] == "esc" || a[1] == "back")) {
+                PressBack(world);
+                return true;
+            }
+            bool* k = nullptr;
+            if (a.size() == 3 && a[1].size() == 1) {
+                switch (a[1][0]) {
+                    case 'w': k = &held->w; break;
+                    case 'a': k = &held->a; break;
+                    case 's': k = &held->s; break;
+                    case 'd': k = &held->d; break;
+                    default: break;
+                }
+            }
+            if (!k || (a[2] != "down" && a[2] != "up")) {
+                error = "usage: key esc|back | key w|a|s|d down|up";
+                return false;
+            }
+            *k = a[2] == "down";
+            Input& in = world.input();
+            in.move = Vec2((held->d ? 1.0f : 0.0f) - (held->a ? 1.0f : 0.0f), (held->w ? 1.0f : 0.0f) - (held->s ? 1.0f : 0.0f));
+            in.throttle = in.move.y;
+            in.steer = in.move.x;
+            return true;
+        });
 }
 
 }  // namespace hm

@@ -332,8 +332,24 @@ void World::OpenUrl(const std::string& url) {
         Log::Warning("not opening \"" + url + "\": only http:// and https:// addresses without spaces or quotes are opened");
         return;
     }
-    if (services_.openUrl) services_.openUrl(url);
-    else Log::Info("open address: " + url);
+    if (!services_.openUrl) {
+        Log::Info("open address: " + url);
+        Notify("Opened " + url);
+        return;
+    }
+    std::string why;
+    if (services_.openUrl(url, why)) {
+        Notify("Opened " + url + " in your browser");
+    } else {
+        Log::Warning("could not open " + url + (why.empty() ? "" : ": " + why));
+        Notify("Could not open " + url);
+    }
+}
+
+void World::Notify(const std::string& text) {
+    notice_ = text;
+    noticeAge_ = 0.0f;
+    Log::Info("notice: " + text);
 }
 
 // ---------------------------------------------------------------- timer and routines
@@ -478,6 +494,7 @@ void World::Frame(float realSeconds) {
     time_.time += time_.deltaTime;
     time_.unscaledTime += real;
     ++time_.frameCount;
+    noticeAge_ += real;
 
     RunStarts();
     RunFixedSteps();
@@ -529,6 +546,13 @@ void World::CommitStore(const char* when) {
     else if (ok && storeFailing_)
         Log::Info("saving the store works again");
     storeFailing_ = !ok;
+    // The settings keep their own store and their own complaint.
+    const bool settingsOk = settings_.Commit(error);
+    if (!settingsOk && !settingsFailing_)
+        Log::Error(std::string("saving the settings failed") + when + ": " + error + " (trying again every frame)");
+    else if (settingsOk && settingsFailing_)
+        Log::Info("saving the settings works again");
+    settingsFailing_ = !settingsOk;
 }
 
 // ---------------------------------------------------------------- scenes

@@ -32,8 +32,9 @@ struct Services {
     PhysicsWorld* physics = nullptr;
     Navigation* navigation = nullptr;
     AdsService* ads = nullptr;
-    // Opening a web address; headless the World logs it.
-    std::function<void(const std::string&)> openUrl;
+    // Opening a web address: false with a reason when it could not be
+    // opened. Absent (headless) the World logs the address.
+    std::function<bool(const std::string& url, std::string& why)> openUrl;
 };
 
 // Engine parts that follow the scene (physics sync, navigation, audio...)
@@ -97,6 +98,9 @@ public:
 
     // ---- services
     Prefs& prefs() { return prefs_; }
+    // The player's settings (volume, look sensitivity): a store of their own
+    // beside the game's, so a new game's wipe of the game keeps them.
+    Prefs& settings() { return settings_; }
     // The player's input for this frame (the presenter writes it before Frame).
     Input& input() { return input_; }
     Random& random() { return random_; }
@@ -107,7 +111,14 @@ public:
     // The scene's side of physics and navigation; null without the service.
     PhysicsSync* physicsSync() const { return physicsSync_.get(); }
     NavigationSync* navigationSync() const { return navigationSync_.get(); }
+    // Opens the address and tells the player on screen whether it worked.
     void OpenUrl(const std::string& url);
+    // A short line for the player, shown for a few seconds (real time) by the
+    // presenter, also logged; the newest replaces the one on screen.
+    void Notify(const std::string& text);
+    const std::string& Notice() const { return notice_; }
+    float NoticeAge() const { return noticeAge_; }  // real seconds since Notify
+    static constexpr float kNoticeSeconds = 3.0f;
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
     void AddSystem(WorldSystem* system) { systems_.push_back(system); }
@@ -167,6 +178,9 @@ private:
     SceneLibrary* scenes_ = nullptr;
     Time time_;
     Prefs prefs_;
+    Prefs settings_;
+    std::string notice_;
+    float noticeAge_ = 0.0f;
     Random random_;
     Input input_;
     std::vector<WorldSystem*> systems_;
@@ -190,6 +204,7 @@ private:
     double accumulator_ = 0.0;
     bool quitRequested_ = false;
     bool storeFailing_ = false;
+    bool settingsFailing_ = false;
     bool shutDown_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/physics/physics_sync.h"
 #include "engine/view/render.h"
 #include "engine/core/world.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 
@@ -109,6 +110,7 @@ void FirstPersonController::FixedUpdate() {
     }
     Vec2 move = world().input().move;
     if (Joystick* j = joystick.Get(); j && j->IsActiveAndEnabled()) move += j->value;
+    if (ModalUp(world())) move = Vec2(0.0f);  // a dialog is up: keys and stick stay with it
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
     const Quat yawRot = AngleAxisDegrees(yaw_, kUp);
     const Vec3 forward = yawRot * kForward;
@@ -130,6 +132,7 @@ void FirstPersonController::Update() {
         a->drag = Vec2(0.0f);
     }
     if (look.x == 0.0f && look.y == 0.0f) return;
+    if (ModalUp(world())) return;
     // Yaw grows towards +x, which is the player's left: a drag to the right turns right.
     yaw_ -= look.x * lookSensitivityX;
     pitch_ = glm::clamp(pitch_ + look.y * lookSensitivityY, minPitch, maxPitch);
@@ -175,7 +178,7 @@ void VehicleController::FixedUpdate() {
         else if (c->control == "steer") in.steer += c->value;
         else in.brake = true;
     }
-    const bool driven = acceptInput && engineRunning;
+    const bool driven = acceptInput && engineRunning && !ModalUp(world());
     const float throttle = driven ? glm::clamp(in.throttle, -1.0f, 1.0f) : 0.0f;
     const float steer = driven ? glm::clamp(in.steer, -1.0f, 1.0f) : 0.0f;
     if (!driven || in.brake) {

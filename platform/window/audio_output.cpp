@@ -12,7 +12,7 @@
 
 namespace hm {
 namespace {
-constexpr const char* kMasterVolumeKey = "Settings.MasterVolume";
+const std::string kMasterVolumeKey = "Settings.MasterVolume";  // in the settings store
 constexpr int kBufferFrames = 1024;  // ~23 ms at 44.1 kHz
 }  // namespace
 
@@ -83,7 +83,7 @@ bool AudioOutput::Active() const { return impl_->device != 0; }
 void AudioOutput::Sync(World& world) {
     Impl& a = *impl_;
     if (!a.device) return;
-    a.mixer.SetMaster(world.prefs().GetFloat(kMasterVolumeKey, 1.0f));
+    a.mixer.SetMaster(world.settings().GetFloat(kMasterVolumeKey, 1.0f));
     a.sources.clear();
     for (GameObject* root : world.Roots()) a.Collect(root);
     for (auto& t : a.tracks) t.seen = false;

@@ -10,6 +10,7 @@
 #include "engine/core/registry.h"
 #include "engine/console/service_commands.h"
 #include "platform/platform.h"
+#include "platform/window/window_runtime.h"
 
 #ifndef HEMLINE_SCENES_DIR
 #define HEMLINE_SCENES_DIR "scenes"
@@ -80,6 +81,7 @@ bool Runtime::Init(const Options& options, std::string& error) {
     services.physics = physics_.get();
     services.navigation = navigation_.get();
     services.ads = ads_.get();
+    if (!options.headless) services.openUrl = &WindowRuntime::OpenUrl;  // headless, addresses are only logged
     world_ = std::make_unique<World>(services);
     if (!world_->prefs().Attach(store_.get(), error)) {
         error = "cannot read the saved game " + savePath + ": " + error;

@@ -218,6 +218,7 @@ void NavMarker::Reflect(Reflector<NavMarker>& r) {
     r.Field("target", &NavMarker::target);
     r.Field("label", &NavMarker::label);
     r.Field("color", &NavMarker::color);
+    r.Field("hideWithin", &NavMarker::hideWithin);
 }
 
 void NavMarkers::Reflect(Reflector<NavMarkers>& r) {

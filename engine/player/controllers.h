@@ -110,6 +110,7 @@ struct NavMarker {
     Ref<Transform> target;
     std::string label;
     Vec4 color{1.0f, 0.8f, 0.2f, 1.0f};
+    float hideWithin = 4.0f;  // m: not drawn while the camera is this close to the target (the player is there)
 };
 
 // Heads-up markers pointing to targets as seen from `camera`.

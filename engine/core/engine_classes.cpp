@@ -4,6 +4,7 @@
 #include "engine/player/controllers.h"
 #include "engine/navigation/agents.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/fall_guard.h"
 #include "engine/core/registry.h"
 #include "engine/view/render.h"
 #include "engine/ui/widget_behaviours.h"
@@ -29,6 +30,8 @@ void RegisterEngineClasses() {
     Register<CapsuleCollider>();
     Register<MeshCollider>();
     Register<Rigidbody>();
+    Register<FallGuard>();
+    Register<OpenedByAnimator>();
     // navigation
     Register<NavSurface>();
     Register<NavAgent>();

@@ -199,13 +199,15 @@ void VehicleController::FixedUpdate() {
     if (turn != 0.0f) t.SetRotation(AngleAxisDegrees(turn, kUp) * t.rotation());
     const Vec3 dir = t.forward() * (speed_ > 0 ? 1.0f : -1.0f);
     const float step = std::abs(speed_) * dt;
-    // A ray along the way stops the vehicle at walls instead of driving through them.
+    // A ray along the way stops the vehicle at walls instead of driving
+    // through them. It starts at the vehicle's centre (its own box is not hit
+    // from inside), so a vehicle that crept up to a wall still sees it.
     const Collider* self = gameObject()->GetComponent<Collider>();
     float reach = 0.5f;
     if (auto* box = dynamic_cast<const BoxCollider*>(self)) reach = box->size.z * 0.5f * t.lossyScale().z;
     RaycastHit hit;
     const Vec3 origin = t.position() + Vec3(0.0f, 0.5f, 0.0f);
-    if (Raycast(world(), origin + dir * (reach + 0.01f), dir, step + 0.05f, hit) && hit.collider != self) {
+    if (Raycast(world(), origin, dir, reach + step + 0.05f, hit) && hit.collider != self) {
         speed_ = 0.0f;
         return;
     }

@@ -32,4 +32,18 @@ private:
     float time_ = 0.0f;
 };
 
+// A door that blocks the way until it opens: the colliders on its object stay
+// on until `animator` has been switched on in `openState` (the game opens the
+// door by switching its animator on), then go off for good. The door's pose
+// is only drawn; this is what makes "closed" solid.
+class OpenedByAnimator final : public Behaviour {
+    HM_COMPONENT(OpenedByAnimator)
+public:
+    static void Reflect(Reflector<OpenedByAnimator>& r);
+    Ref<Animator> animator;          // the door's animator; none: the colliders stay as the scene has them
+    std::string openState = "Open";  // the state that opens the way
+
+    void Update() override;
+};
+
 }  // namespace hm

@@ -146,6 +146,20 @@ void AddWorldCommands(Console& console, World& world) {
                            }
                            return true;
                        });
+    console.AddExpression("view", "view:yaw | view:pitch, the walking player's view in degrees",
+                          [&world](const std::string& arg, std::string& v, std::string& error) {
+                              const FirstPersonController* p = Player(world);
+                              if (!p) {
+                                  error = "there is no first-person player";
+                                  return false;
+                              }
+                              if (arg != "yaw" && arg != "pitch") {
+                                  error = "view:" + arg + " is unknown; use yaw or pitch";
+                                  return false;
+                              }
+                              v = std::to_string(arg == "yaw" ? p->yaw() : p->pitch());
+                              return true;
+                          });
     // Headless keys: Esc (or a controller's back) and the walking keys. The
     // window replaces this with keys sent through its event queue.
     struct Held {

@@ -339,6 +339,8 @@ void WindowRuntime::Close() {
     Impl& w = *impl_;
     if (w.closed) return;
     w.closed = true;
+    if (w.quitAsked == std::chrono::steady_clock::time_point{} && w.world && w.world->QuitRequested())
+        w.quitAsked = std::chrono::steady_clock::now();  // quit from a script, between frames
     if (w.spriteJob.valid()) w.spriteJob.wait();
     if (w.patternJob.valid()) w.patternJob.wait();
     // The window goes first, so the player sees the quit at once; sound and

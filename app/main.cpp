@@ -1,18 +1,24 @@
 // hemline: the game. Parses the command line and runs the headless or the
 // windowed presenter.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "app/runtime.h"
 #include "app/windowed.h"
+#include "engine/core/log.h"
 
 #ifndef HEMLINE_VERSION
 #define HEMLINE_VERSION "dev"
 #endif
 
 int main(int argc, char** argv) {
+    const auto launched = std::chrono::steady_clock::now();
+    // Timings and libraries' chatter are debug lines, kept but not printed unless asked for.
+    if (const char* debug = std::getenv("HEMLINE_DEBUG"); debug && *debug && *debug != '0') hm::Log::SetDebugEcho(true);
     std::vector<std::string> args(argv + 1, argv + argc);
     hm::Options options;
     std::string error;
@@ -38,7 +44,7 @@ int main(int argc, char** argv) {
         hm::RegisterPresenterCommands(runtime.console(), nullptr);
         status = runtime.RunHeadless();
     } else {
-        status = hm::RunWindowed(runtime, options);
+        status = hm::RunWindowed(runtime, options, launched);
     }
     if (!runtime.Finish(error)) {
         std::fprintf(stderr, "hemline: %s\n", error.c_str());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "core/game_classes.h"
@@ -10,12 +11,32 @@
 #include "engine/console/commands.h"
 #include "engine/scene/engine_classes.h"
 #include "platform/platform.h"
+#include "platform/window/window_runtime.h"
 
 #ifndef HEMLINE_SCENES_DIR
 #define HEMLINE_SCENES_DIR "scenes"
 #endif
 
 namespace hm {
+
+namespace {
+
+// Saves from before the settings had their own store kept them among the
+// game's keys: carry them over once (the old copies go with the next new game).
+void MoveOldSettings(World& world) {
+    for (const char* key : {"Settings.MasterVolume", "Settings.LookSensitivity"}) {
+        const PrefValue* old = world.prefs().Find(key);
+        if (old && old->type == PrefValue::Type::Float && !world.settings().Find(key))
+            world.settings().SetFloat(key, old->f);
+    }
+}
+
+}  // namespace
+
+std::string Runtime::SettingsPathFor(const std::string& savePath) {
+    const std::filesystem::path save(savePath);
+    return (save.parent_path() / (save.stem().string() + ".settings.sqlite3")).string();
+}
 
 Runtime::Runtime() = default;
 Runtime::~Runtime() {
@@ -41,6 +62,16 @@ bool Runtime::Init(const Options& options, std::string& error) {
     if (!message.empty()) Log::Warning(message);
     store_ = std::move(store);
 
+    // The settings beside the save, in a store of their own: a new game wipes
+    // the game's keys, not these, and a damaged settings file is set aside on
+    // its own (the game's save is not touched) with the defaults used.
+    const std::string settingsPath = SettingsPathFor(savePath);
+    auto settings = SqliteStore::Open(settingsPath, message);
+    if (!settings) Log::Warning("the settings " + settingsPath + " cannot be opened (" + message +
+                                "); the defaults are used and changes last until quit");
+    else if (!message.empty()) Log::Warning(message);
+    settingsStore_ = std::move(settings);
+
     AdsMode adsMode = AdsMode::Fill;
     ParseAdsMode(options.ads, adsMode);
     physics_ = CreateBulletPhysics();
@@ -51,11 +82,17 @@ bool Runtime::Init(const Options& options, std::string& error) {
     services.physics = physics_.get();
     services.navigation = navigation_.get();
     services.ads = ads_.get();
+    if (!options.headless) services.openUrl = &WindowRuntime::OpenUrl;  // headless, addresses are only logged
     world_ = std::make_unique<World>(services);
     if (!world_->prefs().Attach(store_.get(), error)) {
         error = "cannot read the saved game " + savePath + ": " + error;
         return false;
     }
+    if (std::string why; !world_->settings().Attach(settingsStore_.get(), why)) {
+        Log::Warning("cannot read the settings " + settingsPath + " (" + why + "); the defaults are used");
+        world_->settings().Attach(nullptr, why);
+    }
+    MoveOldSettings(*world_);
     // The game never reads the clock; only an unseeded run takes its seed from it.
     world_->random().Seed(options.seed ? *options.seed : std::random_device{}());
 

@@ -24,6 +24,9 @@ public:
     bool Init(const Options& options, std::string& error);
     // The fixed frame of the headless presenter, seconds.
     static constexpr float kHeadlessFrame = 1.0f / 60.0f;
+    // The settings store beside a save: "save.sqlite3" -> "save.settings.sqlite3"
+    // in the same folder (one per save, so two saves never share settings).
+    static std::string SettingsPathFor(const std::string& savePath);
     void Frame(float realSeconds);
     int RunHeadless();
     // Ends the game: last writes committed, behaviours see OnDisable/OnDestroy.
@@ -42,6 +45,7 @@ public:
 private:
     Options options_;
     std::unique_ptr<PrefsBackend> store_;
+    std::unique_ptr<PrefsBackend> settingsStore_;  // may be absent: settings in memory only
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<Navigation> navigation_;
     std::unique_ptr<AdsService> ads_;

@@ -1,9 +1,11 @@
 #include "app/windowed.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/runtime.h"
+#include "engine/core/parse.h"
 #include "platform/window/window_runtime.h"
 
 namespace hm {
@@ -28,6 +30,63 @@ void AddRenderExpression(Console& console, const WindowRuntime& window) {
         });
 }
 
+// Keys and the mouse as the devices send them, through the window's event
+// queue: what a script does this way goes the same road as a player's input.
+void AddInputCommands(Console& console, WindowRuntime& window) {
+    console.AddCommand(
+        "key NAME [down|up]",
+        "sends a key through the window's events: press (down and up) or hold/release; NAME as SDL names keys (esc, w, space, left)",
+        [&window](const Console::Args& a, std::string& error) {
+            if (a.size() == 3 && a[2] != "down" && a[2] != "up") {
+                error = "usage: key NAME [down|up]";
+                return false;
+            }
+            const std::string name = a[1] == "esc" ? "Escape" : a[1] == "back" ? "Escape" : a[1];
+            const bool down = a.size() == 2 || a[2] == "down", up = a.size() == 2 || a[2] == "up";
+            if ((down && !window.InjectKey(name, true)) || (up && !window.InjectKey(name, false))) {
+                error = "no key named \"" + a[1] + "\"";
+                return false;
+            }
+            return true;
+        });
+    console.AddCommand(
+        "mouse click X Y | mouse down X Y | mouse up X Y | mouse move X Y [DX] [DY]",
+        "sends mouse events through the window's events (window points from the top-left; DX DY: relative motion)",
+        [&window](const Console::Args& a, std::string& error) {
+            const char* usage = "usage: mouse click X Y | mouse down X Y | mouse up X Y | mouse move X Y [DX DY]";
+            float v[4] = {0, 0, 0, 0};
+            const size_t n = a.size() >= 2 ? a.size() - 2 : 0;
+            const bool move = a.size() >= 2 && a[1] == "move";
+            if (a.size() < 4 || (!move && n != 2) || (move && n != 2 && n != 4)) {
+                error = usage;
+                return false;
+            }
+            for (size_t i = 0; i < n; ++i) {
+                if (!ParseFloat(a[i + 2], v[i])) {
+                    error = "\"" + a[i + 2] + "\" is not a number";
+                    return false;
+                }
+            }
+            if (a[1] == "click") {
+                window.InjectMouseButton(v[0], v[1], true);
+                window.InjectMouseButton(v[0], v[1], false);
+            } else if (a[1] == "down" || a[1] == "up") {
+                window.InjectMouseButton(v[0], v[1], a[1] == "down");
+            } else if (move) {
+                window.InjectMouseMotion(v[0], v[1], v[2], v[3]);
+            } else {
+                error = usage;
+                return false;
+            }
+            return true;
+        });
+    console.AddExpression("pointer", "pointer, captured or free: whether the mouse turns the view",
+                          [&window](const std::string&, std::string& v, std::string&) {
+                              v = window.PointerCaptured() ? "captured" : "free";
+                              return true;
+                          });
+}
+
 }  // namespace
 
 void RegisterPresenterCommands(Console& console, WindowRuntime* window) {
@@ -43,13 +102,14 @@ void RegisterPresenterCommands(Console& console, WindowRuntime* window) {
     if (window) AddRenderExpression(console, *window);
 }
 
-int RunWindowed(Runtime& runtime, const Options& options) {
+int RunWindowed(Runtime& runtime, const Options& options, std::chrono::steady_clock::time_point launched) {
     WindowRuntime window;
     WindowConfig config;
     config.width = options.windowWidth;
     config.height = options.windowHeight;
     config.fullscreen = options.fullscreen;
     config.showStats = options.showFps;
+    config.launched = launched;
     std::string error;
     switch (window.Open(config, runtime.world(), runtime.console(), runtime.ads(), error)) {
     case WindowOpen::Ok: break;
@@ -64,6 +124,7 @@ int RunWindowed(Runtime& runtime, const Options& options) {
 
     Console& console = runtime.console();
     RegisterPresenterCommands(console, &window);
+    AddInputCommands(console, window);
 
     const auto step = [&runtime](float seconds) { runtime.Frame(seconds); };
     if (!options.script.empty()) {
@@ -73,11 +134,14 @@ int RunWindowed(Runtime& runtime, const Options& options) {
         // time however fast the machine draws, so a script checks the same in both.
         const auto scripted = [&runtime](float) { runtime.Frame(runtime.console().frameSeconds()); };
         runtime.SetFrameDriver([&window, scripted] { window.Frame(scripted, true); });
-        return RunScript(console, options.script,
-                         [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        const int status = RunScript(console, options.script,
+                                     [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        window.Close();
+        return status;
     }
     while (window.Frame(step, false)) {
     }
+    window.Close();  // at once; the game's shut-down (last save included) follows
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 // The windowed presenter: an SDL2 window, OpenGL drawing, ImGui widgets,
 // audio and real input around the same Runtime the headless presenter uses.
 #include "app/options.h"
@@ -7,7 +8,7 @@ namespace hm {
 
 class Runtime;
 // Runs until the window closes or the game quits; the exit status.
-int RunWindowed(Runtime& runtime, const Options& options);
+int RunWindowed(Runtime& runtime, const Options& options, std::chrono::steady_clock::time_point launched);
 
 class Console;
 class WindowRuntime;

@@ -87,7 +87,7 @@ float Sane(float value, float fallback, float lo, float hi) {
 }  // namespace
 
 void GameSettings::Awake() {
-    const Prefs& prefs = world().prefs();
+    const Prefs& prefs = world().settings();
     MasterVolume = Sane(prefs.GetFloat(keys::SettingsMasterVolume, MasterVolume), MasterVolume, 0.0f, 1.0f);
     LookSensitivity = Sane(prefs.GetFloat(keys::SettingsLookSensitivity, LookSensitivity),
                            LookSensitivity, MinSensitivity, MaxSensitivity);
@@ -100,7 +100,7 @@ void GameSettings::VolumeBtn(int direction) {
     MasterVolume = Sane(MasterVolume + (direction > 0 ? VolumeStep : -VolumeStep), MasterVolume, 0.0f, 1.0f);
     // Whole percent, so repeated steps do not drift.
     MasterVolume = std::round(MasterVolume * 100.0f) / 100.0f;
-    world().prefs().SetFloat(keys::SettingsMasterVolume, MasterVolume);
+    world().settings().SetFloat(keys::SettingsMasterVolume, MasterVolume);
     Show();
 }
 
@@ -109,7 +109,7 @@ void GameSettings::SensitivityBtn(int direction) {
     LookSensitivity = Sane(LookSensitivity + (direction > 0 ? SensitivityStep : -SensitivityStep), LookSensitivity,
                            MinSensitivity, MaxSensitivity);
     LookSensitivity = std::round(LookSensitivity * 100.0f) / 100.0f;
-    world().prefs().SetFloat(keys::SettingsLookSensitivity, LookSensitivity);
+    world().settings().SetFloat(keys::SettingsLookSensitivity, LookSensitivity);
     Show();
     Apply();
 }

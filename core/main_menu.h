@@ -2,6 +2,10 @@
 // The main menu ("Home"): continue the saved game, start a new one (asking
 // first when a saved game would be lost), settings, rate us and quit. A new
 // game is the one place that wipes the saved-state store.
+//
+// GameSettings sits on the settings panel (and in the shop scene, to apply
+// the saved look sensitivity to the player). Its values live in the settings
+// store, apart from the game's keys, so a new game keeps them.
 #include <string>
 
 #include "engine/player/first_person.h"

@@ -41,8 +41,8 @@ inline constexpr std::string_view AprrovelQuantity = "AprrovelQuantity";
 inline constexpr std::string_view OfferPrice = "OfferPrice";
 inline constexpr std::string_view TruckArrived = "t";
 
-// The menu's settings (floats); not part of a game's progress, but a new
-// game's wipe clears them with everything else.
+// The menu's settings (floats), kept in the settings store (World::settings),
+// not with the game's progress: a new game's wipe leaves them.
 inline constexpr std::string_view SettingsMasterVolume = "Settings.MasterVolume";
 inline constexpr std::string_view SettingsLookSensitivity = "Settings.LookSensitivity";
 

@@ -6,8 +6,10 @@ namespace hm {
 namespace {
 std::deque<std::string> g_lines;
 bool g_echo = true;
+bool g_debugEcho = false;
 const char* Prefix(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug: return "debug: ";
         case LogLevel::Info: return "info: ";
         case LogLevel::Warning: return "warning: ";
         case LogLevel::Error: return "error: ";
@@ -19,7 +21,7 @@ const char* Prefix(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view line) {
     std::string full = Prefix(level);
     full += line;
-    if (g_echo) std::fprintf(stderr, "%s\n", full.c_str());
+    if (g_echo && (level != LogLevel::Debug || g_debugEcho)) std::fprintf(stderr, "%s\n", full.c_str());
     if (g_lines.size() >= kKeptLines) g_lines.pop_front();
     g_lines.push_back(std::move(full));
 }
@@ -35,5 +37,6 @@ int Log::CountContaining(std::string_view text) {
 
 void Log::Clear() { g_lines.clear(); }
 void Log::SetEcho(bool echo) { g_echo = echo; }
+void Log::SetDebugEcho(bool echo) { g_debugEcho = echo; }
 
 }  // namespace hm

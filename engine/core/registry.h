@@ -11,7 +11,7 @@
 //   ui         -> core, view
 //   physics    -> core, view (procedural meshes for mesh colliders)
 //   navigation -> core, physics, view (the navmesh from colliders and meshes)
-//   player     -> core, physics, view (the walker's character, the vehicle's ray and camera)
+//   player     -> core, physics, view, ui (the walker's character, the vehicle's ray and camera; modal panels stop them)
 //   scene      -> core and every component module (it registers their classes)
 //   console    -> everything above it
 // Physics knows no component that moves its object by code: the component

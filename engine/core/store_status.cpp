@@ -7,13 +7,13 @@
 
 namespace hm {
 
-void StoreStatus::Commit(Prefs& prefs, const char* when) {
+void StoreStatus::Commit(Prefs& prefs, const char* when, const char* what) {
     std::string error;
     const bool ok = prefs.Commit(error);
     if (!ok && !failing_)
-        Log::Error(std::string("saving the store failed") + when + ": " + error + " (trying again every frame)");
+        Log::Error(std::string("saving ") + what + " failed" + when + ": " + error + " (trying again every frame)");
     else if (ok && failing_)
-        Log::Info("saving the store works again");
+        Log::Info(std::string("saving ") + what + " works again");
     failing_ = !ok;
     if (!ok) error_ = std::move(error);
 }

@@ -12,8 +12,9 @@ class Prefs;
 class StoreStatus {
 public:
     // Commits the pending writes; `when` finishes the failure message
-    // (" at quit", " at scene change", or "" at the end of a frame).
-    void Commit(Prefs& prefs, const char* when);
+    // (" at quit", " at scene change", or "" at the end of a frame) and
+    // `what` names the store in it.
+    void Commit(Prefs& prefs, const char* when, const char* what = "the store");
     bool failing() const { return failing_; }
     const std::string& error() const { return error_; }  // why the last failed commit failed
 

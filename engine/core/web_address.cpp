@@ -9,13 +9,19 @@ bool IsWebAddress(const std::string& url) {
     return web && url.find_first_of(" \t\r\n\"'`") == std::string::npos;
 }
 
-void OpenWebAddress(const std::string& url, const std::function<void(const std::string&)>& open) {
+WebOpen OpenWebAddress(const std::string& url, const std::function<bool(const std::string&, std::string&)>& open) {
     if (!IsWebAddress(url)) {
         Log::Warning("not opening \"" + url + "\": only http:// and https:// addresses without spaces or quotes are opened");
-        return;
+        return WebOpen::Refused;
     }
-    if (open) open(url);
-    else Log::Info("open address: " + url);
+    if (!open) {
+        Log::Info("open address: " + url);
+        return WebOpen::Logged;
+    }
+    std::string why;
+    if (open(url, why)) return WebOpen::Opened;
+    Log::Warning("could not open " + url + (why.empty() ? "" : ": " + why));
+    return WebOpen::Failed;
 }
 
 }  // namespace hm

@@ -9,8 +9,10 @@ namespace hm {
 
 // http:// or https://, with no spaces or quotes.
 bool IsWebAddress(const std::string& url);
-// Hands a web address to `open` (the platform's browser); without one
-// (headless) logs it. Anything else is refused with a warning.
-void OpenWebAddress(const std::string& url, const std::function<void(const std::string&)>& open);
+enum class WebOpen { Refused, Logged, Opened, Failed };
+// Hands a web address to `open` (the platform's browser: false with a reason
+// when it could not); without one (headless) logs it. Anything else is
+// refused with a warning.
+WebOpen OpenWebAddress(const std::string& url, const std::function<bool(const std::string&, std::string&)>& open);
 
 }  // namespace hm

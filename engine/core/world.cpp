@@ -53,6 +53,7 @@ void World::Shutdown() {
     templates_.clear();
     owned_.clear();
     store_.Commit(prefs_, " at quit");
+    settingsStore_.Commit(settings_, " at quit", "the settings");
 }
 
 // ---------------------------------------------------------------- objects
@@ -296,7 +297,20 @@ int World::CountNamed(const std::string& name) const {
 }
 
 
-void World::OpenUrl(const std::string& url) { OpenWebAddress(url, services_.openUrl); }
+void World::OpenUrl(const std::string& url) {
+    switch (OpenWebAddress(url, services_.openUrl)) {
+    case WebOpen::Refused: break;
+    case WebOpen::Logged: Notify("Opened " + url); break;
+    case WebOpen::Opened: Notify("Opened " + url + " in your browser"); break;
+    case WebOpen::Failed: Notify("Could not open " + url); break;
+    }
+}
+
+void World::Notify(const std::string& text) {
+    notice_ = text;
+    noticeAge_ = 0.0f;
+    Log::Info("notice: " + text);
+}
 
 // ---------------------------------------------------------------- timer and routines
 
@@ -361,6 +375,7 @@ void World::Frame(float realSeconds) {
     time_.time += time_.deltaTime;
     time_.unscaledTime += real;
     ++time_.frameCount;
+    noticeAge_ += real;
 
     RunStarts();
     RunFixedSteps();
@@ -400,6 +415,7 @@ void World::EndOfFrame() {
         }
     }
     store_.Commit(prefs_, "");
+    settingsStore_.Commit(settings_, "", "the settings");
 }
 
 // ---------------------------------------------------------------- scenes
@@ -435,6 +451,7 @@ bool World::SwapInScene(const std::string& name, std::string& error) {
     if (!scenes_->Build(*this, name, loaded, error)) return false;
     UnloadScene();
     store_.Commit(prefs_, " at scene change");
+    settingsStore_.Commit(settings_, " at scene change", "the settings");
     sceneName_ = name;
     lastLoadError_.clear();
     for (auto& t : loaded.templates) templates_.push_back(std::move(t));

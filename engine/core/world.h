@@ -31,8 +31,9 @@ struct Services {
     PhysicsWorld* physics = nullptr;
     Navigation* navigation = nullptr;
     AdsService* ads = nullptr;
-    // Opening a web address; headless the World logs it.
-    std::function<void(const std::string&)> openUrl;
+    // Opening a web address: false with a reason when it could not be
+    // opened. Absent (headless) the World logs the address.
+    std::function<bool(const std::string& url, std::string& why)> openUrl;
 };
 
 // Engine parts that follow the scene (physics sync, navigation sync) hook
@@ -105,6 +106,9 @@ public:
     // tried again every frame); StoreError says why. Shown to the player.
     bool StoreFailing() const { return store_.failing(); }
     const std::string& StoreError() const { return store_.error(); }
+    // The player's settings (volume, look sensitivity): a store of their own
+    // beside the game's, so a new game's wipe of the game keeps them.
+    Prefs& settings() { return settings_; }
     // The player's input for this frame (the presenter writes it before Frame).
     Input& input() { return input_; }
     Random& random() { return random_; }
@@ -119,7 +123,14 @@ public:
             if (auto* t = dynamic_cast<T*>(s.get())) return t;
         return nullptr;
     }
+    // Opens the address and tells the player on screen whether it worked.
     void OpenUrl(const std::string& url);
+    // A short line for the player, shown for a few seconds (real time) by the
+    // presenter, also logged; the newest replaces the one on screen.
+    void Notify(const std::string& text);
+    const std::string& Notice() const { return notice_; }
+    float NoticeAge() const { return noticeAge_; }  // real seconds since Notify
+    static constexpr float kNoticeSeconds = 3.0f;
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
     // Called when the World ends: every live component gets OnDisable/OnDestroy.
@@ -161,6 +172,9 @@ private:
     const SceneSource* scenes_ = nullptr;
     Time time_;
     Prefs prefs_;
+    Prefs settings_;
+    std::string notice_;
+    float noticeAge_ = 0.0f;
     Random random_;
     Input input_;
     std::vector<std::unique_ptr<WorldSystem>> systems_;  // from the registered makers, in their order
@@ -176,6 +190,7 @@ private:
     RoutineRunner routines_;
     TemplateCopier copier_;
     StoreStatus store_;
+    StoreStatus settingsStore_;
     std::string sceneName_;
     std::string pendingScene_;
     std::string lastLoadError_;

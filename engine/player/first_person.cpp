@@ -4,6 +4,7 @@
 
 #include "engine/physics/physics_sync.h"
 #include "engine/core/world.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 
@@ -86,6 +87,7 @@ void FirstPersonController::FixedUpdate() {
     }
     Vec2 move = world().input().move;
     if (Joystick* j = joystick.Get(); j && j->IsActiveAndEnabled()) move += j->value;
+    if (ModalUp(world())) move = Vec2(0.0f);  // a dialog is up: keys and stick stay with it
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
     const Quat yawRot = AngleAxisDegrees(yaw_, kUp);
     const Vec3 forward = yawRot * kForward;
@@ -107,6 +109,7 @@ void FirstPersonController::Update() {
         a->drag = Vec2(0.0f);
     }
     if (look.x == 0.0f && look.y == 0.0f) return;
+    if (ModalUp(world())) return;
     // Yaw grows towards the player's left (-kRight): a drag to the right turns right.
     yaw_ -= look.x * lookSensitivityX;
     pitch_ = glm::clamp(pitch_ + look.y * lookSensitivityY, minPitch, maxPitch);

@@ -1,5 +1,6 @@
 // Console commands for the player: look at, go to, move objects, and what the view ray hits.
 #include <cmath>
+#include <memory>
 
 #include "engine/console/commands.h"
 #include "engine/console/console.h"
@@ -10,6 +11,7 @@
 #include "engine/view/render.h"
 #include "engine/core/values.h"
 #include "engine/core/world.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 namespace {
@@ -108,6 +110,55 @@ void RegisterPlayerCommands(Console& console) {
                               v = HitNow(world);
                               return true;
                           });
+    console.AddExpression("view", "view:yaw | view:pitch, the walking player's view in degrees",
+                          [&world](const std::string& arg, std::string& v, std::string& error) {
+                              const FirstPersonController* p = Player(world);
+                              if (!p) {
+                                  error = "there is no first-person player";
+                                  return false;
+                              }
+                              if (arg != "yaw" && arg != "pitch") {
+                                  error = "view:" + arg + " is unknown; use yaw or pitch";
+                                  return false;
+                              }
+                              v = std::to_string(arg == "yaw" ? p->yaw() : p->pitch());
+                              return true;
+                          });
+    // Headless keys: Esc (or a controller's back) and the walking keys. The
+    // window replaces this with keys sent through its event queue.
+    struct Held {
+        bool w = false, a = false, s = false, d = false;
+    };
+    auto held = std::make_shared<Held>();
+    console.AddCommand(
+        "key esc | key back | key KEY down | key KEY up",
+        "presses Esc (closes the top panel, else pauses) or holds/releases a walking key",
+        [&world, held](const Console::Args& a, std::string& error) {
+            if (a.size() == 2 && (a[1] == "esc" || a[1] == "back")) {
+                PressBack(world);
+                return true;
+            }
+            bool* k = nullptr;
+            if (a.size() == 3 && a[1].size() == 1) {
+                switch (a[1][0]) {
+                    case 'w': k = &held->w; break;
+                    case 'a': k = &held->a; break;
+                    case 's': k = &held->s; break;
+                    case 'd': k = &held->d; break;
+                    default: break;
+                }
+            }
+            if (!k) {
+                error = "headless, key takes esc, back, or one of w a s d with down or up";
+                return false;
+            }
+            *k = a[2] == "down";
+            Input& in = world.input();
+            in.move = Vec2((held->d ? 1.0f : 0.0f) - (held->a ? 1.0f : 0.0f), (held->w ? 1.0f : 0.0f) - (held->s ? 1.0f : 0.0f));
+            in.throttle = in.move.y;
+            in.steer = in.move.x;
+            return true;
+        });
 }
 
 }  // namespace hm

@@ -5,6 +5,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/view/render.h"
 #include "engine/core/world.h"
+#include "engine/ui/widgets.h"
 
 namespace hm {
 
@@ -26,7 +27,7 @@ void VehicleController::FixedUpdate() {
         else if (c->control == "steer") in.steer += c->value;
         else in.brake = true;
     }
-    const bool driven = acceptInput && engineRunning;
+    const bool driven = acceptInput && engineRunning && !ModalUp(world());
     const float throttle = driven ? glm::clamp(in.throttle, -1.0f, 1.0f) : 0.0f;
     const float steer = driven ? glm::clamp(in.steer, -1.0f, 1.0f) : 0.0f;
     if (!driven || in.brake) {
@@ -47,13 +48,15 @@ void VehicleController::FixedUpdate() {
     if (turn != 0.0f) t.SetRotation(AngleAxisDegrees(turn, kUp) * t.rotation());
     const Vec3 dir = t.forward() * (speed_ > 0 ? 1.0f : -1.0f);
     const float step = std::abs(speed_) * dt;
-    // A ray along the way stops the vehicle at walls instead of driving through them.
+    // A ray along the way stops the vehicle at walls instead of driving
+    // through them. It starts at the vehicle's centre (its own box is not hit
+    // from inside), so a vehicle that crept up to a wall still sees it.
     const Collider* self = gameObject()->GetComponent<Collider>();
     float reach = 0.5f;
     if (auto* box = dynamic_cast<const BoxCollider*>(self)) reach = box->size.z * 0.5f * t.lossyScale().z;
     RaycastHit hit;
     const Vec3 origin = t.position() + Vec3(0.0f, 0.5f, 0.0f);
-    if (Raycast(world(), origin + dir * (reach + 0.01f), dir, step + 0.05f, hit) && hit.collider != self) {
+    if (Raycast(world(), origin, dir, reach + step + 0.05f, hit) && hit.collider != self) {
         speed_ = 0.0f;
         return;
     }

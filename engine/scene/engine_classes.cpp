@@ -8,6 +8,7 @@
 #include "engine/navigation/agents.h"
 #include "engine/navigation/navigation_sync.h"
 #include "engine/physics/colliders.h"
+#include "engine/player/fall_guard.h"
 #include "engine/physics/physics_sync.h"
 #include "engine/core/registry.h"
 #include "engine/view/render.h"
@@ -37,6 +38,8 @@ void RegisterEngineClasses() {
     Register<CapsuleCollider>();
     Register<MeshCollider>();
     Register<Rigidbody>();
+    Register<FallGuard>();
+    Register<OpenedByAnimator>();
     // navigation
     Register<NavSurface>();
     Register<NavAgent>();

@@ -16,11 +16,13 @@ struct NavMarker {
     Ref<Transform> target;               // what it points to; empty: not shown
     std::string label;                   // drawn beside it
     Vec4 color{1.0f, 0.8f, 0.2f, 1.0f};  // RGBA 0..1, amber by default
+    float hideWithin = 4.0f;             // m: not drawn while the camera is this close to the target (the player is there)
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, target);
         HM_FIELD(r, label);
         HM_FIELD(r, color);
+        HM_FIELD(r, hideWithin);
     }
 };
 

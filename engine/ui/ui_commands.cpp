@@ -1,12 +1,20 @@
 // Console commands for the widgets: press a button, type into a field, read a label.
 #include "engine/console/commands.h"
 #include "engine/console/console.h"
+#include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 
 namespace hm {
 
 void RegisterUiCommands(Console& console) {
     using Args = Console::Args;
+    World& world = console.world();
+    console.AddExpression("notice", "notice, the line shown to the player now, or none",
+                          [&world](const std::string&, std::string& v, std::string&) {
+                              const bool shown = !world.Notice().empty() && world.NoticeAge() < World::kNoticeSeconds;
+                              v = shown ? world.Notice() : "none";
+                              return true;
+                          });
     console.AddCommand("press PATH", "presses the button at PATH (it must be shown and interactable)",
                        [&console](const Args& a, std::string& error) {
                            GameObject* o = console.FindObject(a[1], error);

@@ -1,6 +1,9 @@
 #include "engine/ui/widgets.h"
 
+#include <cstdint>
+
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/core/registry.h"
 #include "engine/ui/widget_behaviours.h"
 
@@ -55,6 +58,10 @@ bool Button::Press(std::string* why) {
         if (why) *why = !IsActiveAndEnabled() ? "the button is not shown" : "the button is not interactable";
         return false;
     }
+    if (BehindModal(*this)) {
+        if (why) *why = "the button is behind the modal panel " + TopModal(world())->gameObject()->Path();
+        return false;
+    }
     // Copy: a binding may switch this button's scene away.
     const std::vector<ButtonBinding> bindings = onClick;
     for (const auto& b : bindings) {
@@ -68,6 +75,117 @@ bool Button::Press(std::string* why) {
 void InputField::SetText(const std::string& value) {
     text = value;
     if (characterLimit > 0 && static_cast<int>(text.size()) > characterLimit) text.resize(characterLimit);
+}
+
+// ---- the modal rule
+
+namespace {
+
+// Walks the shown canvases in draw order without allocating: the canvases of
+// one sortOrder in scene order, the orders from low to high. `visit` sees
+// every shown object under each canvas depth first and returns false to stop.
+template <class Visit>
+bool WalkObjects(GameObject* o, Visit& visit) {
+    if (!o->activeInHierarchy()) return true;
+    if (!visit(o)) return false;
+    for (GameObject* child : o->children())
+        if (!child->GetComponent<Canvas>() && !WalkObjects(child, visit)) return false;
+    return true;
+}
+
+template <class Visit>
+bool WalkCanvasesOfOrder(GameObject* o, int order, Visit& visit) {
+    if (!o->activeInHierarchy()) return true;
+    if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled()) {
+        if (c->sortOrder != order) return true;
+        for (GameObject* child : o->children())
+            if (!child->GetComponent<Canvas>() && !WalkObjects(child, visit)) return false;
+        return true;
+    }
+    for (GameObject* child : o->children())
+        if (!WalkCanvasesOfOrder(child, order, visit)) return false;
+    return true;
+}
+
+// The lowest shown canvas order above `after` (INT_MIN: any); false when none.
+bool NextOrder(GameObject* o, long after, long& best) {
+    if (!o->activeInHierarchy()) return false;
+    if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled()) {
+        if (c->sortOrder > after && c->sortOrder < best) best = c->sortOrder;
+        return true;
+    }
+    for (GameObject* child : o->children()) NextOrder(child, after, best);
+    return true;
+}
+
+template <class Visit>
+void WalkDrawOrder(const World& world, Visit& visit) {
+    long after = static_cast<long>(INT32_MIN) - 1;
+    for (;;) {
+        long best = static_cast<long>(INT32_MAX) + 1;
+        for (GameObject* root : world.Roots()) NextOrder(root, after, best);
+        if (best > INT32_MAX) return;
+        for (GameObject* root : world.Roots())
+            if (!WalkCanvasesOfOrder(root, static_cast<int>(best), visit)) return;
+        after = best;
+    }
+}
+
+Panel* ModalOn(GameObject* o) {
+    auto* p = o->GetComponent<Panel>();
+    return p && p->modal && p->Enabled() ? p : nullptr;
+}
+
+}  // namespace
+
+Panel* TopModal(const World& world) {
+    Panel* top = nullptr;
+    auto visit = [&top](GameObject* o) {
+        if (Panel* p = ModalOn(o)) top = p;
+        return true;
+    };
+    WalkDrawOrder(world, visit);
+    return top;
+}
+
+bool BehindModal(const Component& widget) {
+    const GameObject* self = widget.gameObject();
+    if (!self) return false;
+    bool seen = false, behind = false;
+    auto visit = [&](GameObject* o) {
+        if (o == self) seen = true;
+        else if (seen && ModalOn(o)) behind = true;
+        return !behind;
+    };
+    WalkDrawOrder(self->world(), visit);
+    return behind;
+}
+
+bool PressBack(World& world, std::string* what) {
+    Button* target = nullptr;
+    if (Panel* top = TopModal(world)) {
+        target = top->back.Get();
+    } else {
+        // The topmost canvas with a back button: the highest order, the last in scene order among equals.
+        struct Finder {
+            static void Find(GameObject* o, Button*& out, long& order) {
+                if (!o->activeInHierarchy()) return;
+                if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled()) {
+                    if (Button* b = c->back.Get(); b && c->sortOrder >= order) {
+                        out = b;
+                        order = c->sortOrder;
+                    }
+                    return;
+                }
+                for (GameObject* child : o->children()) Find(child, out, order);
+            }
+        };
+        long order = static_cast<long>(INT32_MIN) - 1;
+        for (GameObject* root : world.Roots()) Finder::Find(root, target, order);
+    }
+    if (!target || !target->Press()) return false;
+    if (what) *what = target->gameObject()->Path();
+    return true;
 }
 
 }  // namespace hm

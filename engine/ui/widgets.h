@@ -11,16 +11,18 @@
 
 namespace hm {
 
+class Button;
+class World;
+bool BehindModal(const Component& widget);  // below, with the modal rule
+
 class Canvas final : public Behaviour {
     HM_COMPONENT(Canvas)
 public:
     Vec2 referenceResolution{1920.0f, 1080.0f};  // layout units of every rect below it
     int sortOrder = 0;                           // higher canvases draw on top
+    Ref<Button> back;  // pressed by Esc / a controller's back button when no modal panel is up (the pause button); none: nothing
 
-    static void Reflect(Reflector<Self>& r) {
-        HM_FIELD(r, referenceResolution);
-        HM_FIELD(r, sortOrder);
-    }
+    static void Reflect(Reflector<Self>& r);  // below Button, which it names
 };
 
 // Where a widget sits, in the reference units of its canvas.
@@ -42,17 +44,17 @@ public:
     }
 };
 
-// A plain coloured backdrop.
+// A plain coloured backdrop. A modal panel is a dialog: while it is shown,
+// nothing drawn before it takes clicks, keys or walking (see ModalUp).
 class Panel final : public Behaviour {
     HM_COMPONENT(Panel)
 public:
     Vec4 color{0.1f, 0.12f, 0.16f, 0.92f};  // RGBA 0..1, a dark see-through grey by default
     float cornerRadius = 12.0f;              // reference units
+    bool modal = false;                      // blocks everything drawn before it while shown; default off (a HUD box)
+    Ref<Button> back;                        // modal only: pressed by Esc / back (its close or continue button); none: Esc does nothing
 
-    static void Reflect(Reflector<Self>& r) {
-        HM_FIELD(r, color);
-        HM_FIELD(r, cornerRadius);
-    }
+    static void Reflect(Reflector<Self>& r);  // below Button, which it names
 };
 
 // A label.
@@ -137,11 +139,25 @@ public:
         HM_FIELD(r, onClick);
     }
 
-    bool Pressable() const { return IsActiveAndEnabled() && interactable; }
-    // Runs the bindings in order when shown in the hierarchy and interactable.
-    // False (and nothing runs) otherwise; `why` says which.
+    // Shown, interactable and not behind a modal panel.
+    bool Pressable() const { return IsActiveAndEnabled() && interactable && !BehindModal(*this); }
+    // Runs the bindings in order when shown in the hierarchy, interactable and
+    // not behind a modal panel. False (and nothing runs) otherwise; `why` says which.
     bool Press(std::string* why = nullptr);
 };
+
+inline void Canvas::Reflect(Reflector<Self>& r) {
+    HM_FIELD(r, referenceResolution);
+    HM_FIELD(r, sortOrder);
+    HM_FIELD(r, back);
+}
+
+inline void Panel::Reflect(Reflector<Self>& r) {
+    HM_FIELD(r, color);
+    HM_FIELD(r, cornerRadius);
+    HM_FIELD(r, modal);
+    HM_FIELD(r, back);
+}
 
 // A text box the player types into.
 class InputField final : public Behaviour {
@@ -163,5 +179,22 @@ public:
         HM_FIELD(r, fontSize);
     }
 };
+
+// ---- the modal rule, one for every widget and every input
+// Draw order: canvases by sortOrder (scene order among equals), each drawn
+// depth first. A widget is behind a modal panel when a shown modal panel is
+// drawn after it; the panel's own children are drawn after it and stay live.
+
+// The shown modal panel drawn last, or null.
+Panel* TopModal(const World& world);
+// Is any modal panel shown? Walking, driving and looking stop while one is.
+inline bool ModalUp(const World& world) { return TopModal(world) != nullptr; }
+// Is this component's widget drawn before a shown modal panel?
+bool BehindModal(const Component& widget);
+// Esc or a controller's back button: presses the top modal panel's `back`
+// button, or with no modal panel up the `back` button of the topmost canvas
+// that has one (the pause button). False when nothing was pressed; `what`
+// names the button pressed.
+bool PressBack(World& world, std::string* what = nullptr);
 
 }  // namespace hm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/physics/colliders.h"
 #include "engine/core/world.h"
 
 namespace hm {
@@ -25,5 +26,13 @@ void Animator::Awake() {
 }
 
 void Animator::Update() { time_ += world().time().deltaTime * speed; }
+
+void OpenedByAnimator::Update() {
+    const Animator* a = animator.Get();
+    if (!a || !a->IsActiveAndEnabled() || a->currentState() != openState) return;
+    for (const auto& c : gameObject()->components())
+        if (auto* collider = dynamic_cast<Collider*>(c.get())) collider->SetEnabled(false);
+    SetEnabled(false);  // open for good: nothing more to watch
+}
 
 }  // namespace hm

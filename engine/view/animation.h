@@ -37,4 +37,22 @@ private:
     float time_ = 0.0f;
 };
 
+// A door that blocks the way until it opens: the colliders on its object stay
+// on until `animator` has been switched on in `openState` (the game opens the
+// door by switching its animator on), then go off for good. The door's pose
+// is only drawn; this is what makes "closed" solid.
+class OpenedByAnimator final : public Behaviour {
+    HM_COMPONENT(OpenedByAnimator)
+public:
+    Ref<Animator> animator;          // the door's animator; none: the colliders stay as the scene has them
+    std::string openState = "Open";  // the state that opens the way
+
+    void Update() override;
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, animator);
+        HM_FIELD(r, openState);
+    }
+};
+
 }  // namespace hm

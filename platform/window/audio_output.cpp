@@ -1,19 +1,51 @@
 #include "platform/window/audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "platform/window/synth.h"
 
 namespace hm {
 namespace {
-constexpr const char* kMasterVolumeKey = "Settings.MasterVolume";
+const std::string kMasterVolumeKey = "Settings.MasterVolume";  // in the settings store
 constexpr int kBufferFrames = 1024;  // ~23 ms at 44.1 kHz
+// SDL talks to ALSA through a library it loads itself, and ALSA prints every
+// failed probe of a machine without a sound card straight to standard error
+// (nine lines a start). Its error hook takes those lines into our log at debug
+// level instead. The same library is loaded here first, so the hook is set on
+// the copy SDL then uses; without the library there is nothing to quiet.
+void AlsaToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    char full[768];
+    std::snprintf(full, sizeof full, "ALSA %s:%d (%s) %s (%d)", file ? file : "?", line, function ? function : "?",
+                  text, err);
+    Log::Debug(full);
+}
+
+void QuietAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+    if (!alsa) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&AlsaToLog);
+    // Kept loaded: SDL holds its own reference, and the hook must outlive it.
+}
+
 }  // namespace
 
 struct AudioOutput::Impl {
@@ -51,16 +83,22 @@ struct AudioOutput::Impl {
 
 AudioOutput::AudioOutput() : impl_(std::make_unique<Impl>()) {}
 
-AudioOutput::~AudioOutput() {
+AudioOutput::~AudioOutput() { Close(); }
+
+void AudioOutput::Close() {
     if (impl_->device) SDL_CloseAudioDevice(impl_->device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (impl_->device || opened_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    impl_->device = 0;
+    opened_ = false;
 }
 
 bool AudioOutput::Open(std::string& why) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = std::string("no audio: ") + SDL_GetError();
         return false;
     }
+    opened_ = true;
     SDL_AudioSpec want{}, have{};
     want.freq = kAudioRate;
     want.format = AUDIO_F32SYS;
@@ -83,7 +121,7 @@ bool AudioOutput::Active() const { return impl_->device != 0; }
 void AudioOutput::Sync(World& world) {
     Impl& a = *impl_;
     if (!a.device) return;
-    a.mixer.SetMaster(world.prefs().GetFloat(kMasterVolumeKey, 1.0f));
+    a.mixer.SetMaster(world.settings().GetFloat(kMasterVolumeKey, 1.0f));
     a.sources.clear();
     for (GameObject* root : world.Roots()) a.Collect(root);
     for (auto& t : a.tracks) t.seen = false;

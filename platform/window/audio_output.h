@@ -15,12 +15,15 @@ public:
     ~AudioOutput();
     // False (with why) when there is no audio device; Sync then does nothing.
     bool Open(std::string& why);
+    // Stops the device (also at destruction); Sync then does nothing.
+    void Close();
     // Starts and stops voices to follow the scene's sources; master volume
-    // from the saved float "Settings.MasterVolume" (default 1).
+    // from the setting "Settings.MasterVolume" (a float, default 1).
     void Sync(World& world);
     bool Active() const;
 
 private:
+    bool opened_ = false;  // the audio subsystem is started
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

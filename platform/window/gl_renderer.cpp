@@ -154,7 +154,7 @@ void main() { fragColor = vec4(1.0); }
 
 constexpr int kShadowSize = 2048;
 constexpr float kShadowRadius = 22.0f;  // metres of scene around the view that cast shadows
-constexpr int kPatternSize = 256;
+constexpr int kPatternSize = kPatternPixels;
 
 struct Instance {
     float model[16];

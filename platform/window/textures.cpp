@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "engine/view/render.h"
+
 namespace hm {
 namespace {
 
@@ -125,7 +127,37 @@ uint8_t Byte(float c) { return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 
 
 }  // namespace
 
+namespace {
+struct Prewarmed {
+    std::string name;
+    PatternImage image;
+    bool ok;
+};
+std::vector<Prewarmed>& PrewarmedPatterns() {
+    static std::vector<Prewarmed> cache;
+    return cache;
+}
+}  // namespace
+
+void PrewarmPatterns(int size) {
+    std::vector<Prewarmed> made;
+    for (const auto& name : TexturePatterns()) {
+        Prewarmed p{name, {}, false};
+        p.ok = GeneratePattern(name, size, p.image);
+        made.push_back(std::move(p));
+    }
+    PrewarmedPatterns() = std::move(made);
+}
+
 bool GeneratePattern(const std::string& name, int size, PatternImage& out) {
+    auto& cache = PrewarmedPatterns();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+        if (it->name == name && it->image.size == std::max(size, 1)) {
+            out = std::move(it->image);
+            const bool ok = it->ok;
+            cache.erase(it);
+            return ok;
+        }
     size = std::max(size, 1);
     out.size = size;
     out.rgba.assign(static_cast<size_t>(size) * size * 4, 255);

@@ -17,4 +17,12 @@ struct PatternImage {
 // unknown id; `out` is then a plain white tile so drawing can go on.
 bool GeneratePattern(const std::string& name, int size, PatternImage& out);
 
+// The tile size the renderer draws patterns at, pixels.
+constexpr int kPatternPixels = 256;
+// Makes every pattern of TexturePatterns() at `size` ahead of time (it is
+// plain arithmetic, so another thread can do it while the window opens);
+// GeneratePattern then hands each out once instead of making it again. Call
+// GeneratePattern only after this has returned.
+void PrewarmPatterns(int size);
+
 }  // namespace hm

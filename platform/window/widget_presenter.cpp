@@ -35,11 +35,16 @@ const ImU32 kAdAccent = IM_COL32(255, 196, 0, 255);
 const ImU32 kJoystickBase = IM_COL32(255, 255, 255, 60);
 const ImU32 kJoystickKnob = IM_COL32(255, 255, 255, 170);
 const ImU32 kCrosshair = IM_COL32(255, 255, 255, 200);
+const ImU32 kModalShade = IM_COL32(0, 0, 0, 110);
 }  // namespace palette
 
 constexpr float kMinTouchTarget = 44.0f;  // points: the smallest box a thumb can hit
 constexpr size_t kConsoleLines = 300;
 constexpr float kPi = 3.14159265f;
+
+bool Overlaps(const ScreenBox& a, const ScreenBox& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
 
 ImU32 Col(const Vec4& c, float alphaScale = 1.0f) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, std::clamp(c.a * alphaScale, 0.0f, 1.0f)));
@@ -316,6 +321,12 @@ void WidgetPresenter::Walk(World& world, GameObject* o, const LayoutBox& parent,
         Component* c = comp.get();
         if (!c->Enabled()) continue;
         if (auto* p = dynamic_cast<Panel*>(c)) {
+            if (p->modal) {
+                // A dialog: what was drawn before it dims and takes no pointer.
+                const ScreenBox all{Vec2(0.0f), window_};
+                dl->AddRectFilled(ImVec2(0, 0), V(window_), palette::kModalShade);
+                nextHits_.push_back({Kind::Blocker, nullptr, all, window_ * 0.5f, 0});
+            }
             if (p->color.a > 0.0f) {
                 dl->AddRectFilled(V(sb.min), V(sb.max), Col(p->color), std::max(0.0f, p->cornerRadius) * scale);
                 nextHits_.push_back({Kind::Blocker, nullptr, sb, centre, 0});
@@ -424,18 +435,52 @@ void WidgetPresenter::Walk(World& world, GameObject* o, const LayoutBox& parent,
         if (!child->GetComponent<Canvas>()) Walk(world, child, box, scale, height, interactive);
 }
 
-// Heads-up markers under the widgets: a dot with its label and distance where
-// the target is on screen, an arrow at the edge pointing to it otherwise.
+// Heads-up markers: a dot with its label and distance where the target is on
+// screen, an arrow at the edge pointing to it otherwise. A marker never sits
+// under a widget (last frame's layout) nor on another marker: it moves down,
+// then up, past what is in the way, and is left out when there is no room;
+// one within its hideWithin metres of the target is not drawn (the player is there).
 void WidgetPresenter::DrawMarkers(World& world, Vec2 window) {
     const NavMarkers* markers = world.FindComponent<NavMarkers>();
     if (!markers || !markers->IsActiveAndEnabled() || window.y <= 0.0f) return;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float dp = std::max(1.0f, window.y / 640.0f);
-    for (size_t i = 0; i < markers->markers.size(); ++i) {
+    constexpr size_t kMaxPlaced = 16;
+    ScreenBox placed[kMaxPlaced];
+    size_t placedCount = 0;
+    const auto blocked = [&](const ScreenBox& b) {
+        for (const Hit& h : hits_)
+            if (h.kind != Kind::LookArea && h.box.max.x - h.box.min.x < window.x * 0.9f && Overlaps(h.box, b)) return true;
+        for (size_t k = 0; k < placedCount; ++k)
+            if (Overlaps(placed[k], b)) return true;
+        return false;
+    };
+    for (size_t i = 0; i < markers->markers.size() && placedCount < kMaxPlaced; ++i) {
         NavMarkers::OnScreen at;
         if (!markers->Project(i, window.x / window.y, at)) continue;
         const NavMarker& m = markers->markers[i];
-        const Vec2 p(at.position.x * window.x, (1.0f - at.position.y) * window.y);
+        if (at.distance < m.hideWithin) continue;
+        // The marker's footprint: its dot (or arrow) with the label under it.
+        const Vec2 boxSize(160.0f * dp, 44.0f * dp);
+        Vec2 p(at.position.x * window.x, (1.0f - at.position.y) * window.y);
+        p = glm::clamp(p, Vec2(boxSize.x * 0.5f, 10.0f * dp), Vec2(window.x - boxSize.x * 0.5f, window.y - boxSize.y));
+        const auto footprint = [&](Vec2 q) {
+            return ScreenBox{q - Vec2(boxSize.x * 0.5f, 10.0f * dp), q + Vec2(boxSize.x * 0.5f, boxSize.y - 10.0f * dp)};
+        };
+        bool found = !blocked(footprint(p));
+        for (int step = 1; step <= 12 && !found; ++step) {
+            for (const float dir : {1.0f, -1.0f}) {
+                const Vec2 q = p + Vec2(0.0f, dir * static_cast<float>(step) * boxSize.y * 0.5f);
+                if (q.y < 10.0f * dp || q.y > window.y - boxSize.y) continue;
+                if (!blocked(footprint(q))) {
+                    p = q;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) continue;
+        placed[placedCount++] = footprint(p);
         const ImU32 fill = Col(m.color);
         if (at.visible) {
             dl->AddCircleFilled(V(p), 9.0f * dp, fill);
@@ -446,17 +491,32 @@ void WidgetPresenter::DrawMarkers(World& world, Vec2 window) {
             const float len = glm::length(d);
             d = len > 1e-3f ? d / len : Vec2(0.0f, -1.0f);
             const Vec2 side(-d.y, d.x);
-            const Vec2 tip = p;
-            const Vec2 back = p - d * 18.0f * dp;
+            const Vec2 tip = p + d * 9.0f * dp;
+            const Vec2 back = tip - d * 18.0f * dp;
             dl->AddTriangleFilled(V(tip), V(back + side * 9.0f * dp), V(back - side * 9.0f * dp), fill);
         }
         char label[96];
         std::snprintf(label, sizeof label, "%s %.0f m", m.label.c_str(), at.distance);
-        const Vec2 box(160.0f * dp, 22.0f * dp);
-        Vec2 top = p + Vec2(-box.x * 0.5f, 12.0f * dp);
-        top = glm::clamp(top, Vec2(0.0f), window - box);
-        DrawText(label, ScreenBox{top, top + box}, 16.0f * dp, Vec4(1.0f), "center");
+        const Vec2 top = p + Vec2(-boxSize.x * 0.5f, 12.0f * dp);
+        DrawText(label, ScreenBox{top, top + Vec2(boxSize.x, 22.0f * dp)}, 16.0f * dp, Vec4(1.0f), "center");
     }
+}
+
+// The World's short note to the player (an address opened, say), low in
+// the middle, fading out over its last half second.
+void WidgetPresenter::DrawNotice(World& world, Vec2 window) {
+    const std::string& text = world.Notice();
+    const float age = world.NoticeAge();
+    if (text.empty() || age >= World::kNoticeSeconds || window.y <= 0.0f) return;
+    const float alpha = std::clamp((World::kNoticeSeconds - age) / 0.5f, 0.0f, 1.0f);
+    const float dp = std::max(1.0f, window.y / 640.0f);
+    const float px = 18.0f * dp;
+    const float width = std::min(window.x * 0.9f, ImGui::GetFont()->CalcTextSizeA(px, FLT_MAX, 0.0f, text.c_str()).x + 32.0f * dp);
+    const Vec2 size(width, px + 20.0f * dp);
+    const Vec2 at((window.x - size.x) * 0.5f, window.y * 0.8f - size.y * 0.5f);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(V(at), V(at + size), Col(Vec4(0.08f, 0.1f, 0.13f, 0.9f), alpha), 8.0f * dp);
+    DrawText(text, ScreenBox{at, at + size}, px, Vec4(1.0f, 1.0f, 1.0f, alpha), "center");
 }
 
 void WidgetPresenter::DrawAds(AdsService* ads, Vec2 window) {
@@ -509,6 +569,7 @@ void WidgetPresenter::DrawAds(AdsService* ads, Vec2 window) {
 }
 
 void WidgetPresenter::Draw(World& world, AdsService* ads, Vec2 window, bool interactive) {
+    window_ = window;
     nextHits_.clear();
     buttonPanels_.clear();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -549,6 +610,7 @@ void WidgetPresenter::Draw(World& world, AdsService* ads, Vec2 window, bool inte
         for (GameObject* child : o->children())
             if (!child->GetComponent<Canvas>()) Walk(world, child, box, scale, window.y, interactive);
     }
+    DrawNotice(world, window);
     DrawAds(ads, window);
     ImGui::End();
     hits_.swap(nextHits_);
@@ -605,9 +667,25 @@ void WidgetPresenter::DrawStats(float fps, float frameMs, int drawCalls, int sce
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     char line[96];
     std::snprintf(line, sizeof line, "%.1f ms  %.0f fps  %d draws (%d scene)", frameMs, fps, drawCalls, sceneDraws);
-    const ImVec2 size = ImGui::CalcTextSize(line);
-    dl->AddRectFilled(ImVec2(6, 6), ImVec2(size.x + 18, size.y + 16), IM_COL32(0, 0, 0, 160), 6.0f);
-    dl->AddText(ImVec2(12, 11), palette::kText, line);
+    const ImVec2 text = ImGui::CalcTextSize(line);
+    const Vec2 size(text.x + 12.0f, text.y + 10.0f);
+    // The first place, corners then edge middles, where no widget is (last frame's layout).
+    const Vec2 w = window_, m(6.0f);
+    const Vec2 spots[] = {m, Vec2(w.x - size.x - m.x, m.y), Vec2(m.x, w.y - size.y - m.y), w - size - m,
+                          Vec2((w.x - size.x) * 0.5f, m.y), Vec2((w.x - size.x) * 0.5f, w.y - size.y - m.y)};
+    Vec2 at = spots[0];
+    for (const Vec2& spot : spots) {
+        const ScreenBox box{spot, spot + size};
+        const bool free = std::none_of(hits_.begin(), hits_.end(), [&](const Hit& h) {
+            return h.kind != Kind::LookArea && h.box.max.x - h.box.min.x < w.x * 0.9f && Overlaps(h.box, box);
+        });
+        if (free) {
+            at = spot;
+            break;
+        }
+    }
+    dl->AddRectFilled(V(at), V(at + size), IM_COL32(0, 0, 0, 160), 6.0f);
+    dl->AddText(V(at + Vec2(6.0f, 5.0f)), palette::kText, line);
 }
 
 }  // namespace hm

@@ -100,9 +100,11 @@ private:
     Component* TouchWidget(uint64_t key) const;
     void ApplyTouch(AdsService* ads);
     void DrawAds(AdsService* ads, Vec2 windowSize);
+    void DrawNotice(World& world, Vec2 windowSize);
     void DrawMarkers(World& world, Vec2 windowSize);
 
     std::vector<Hit> hits_, nextHits_;
+    Vec2 window_{0.0f};  // points, as of the last Draw
     std::vector<uint64_t> buttonPanels_, lastButtonPanels_;
     bool newButtonPanel_ = false;
     bool fullScreenAd_ = false;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -22,9 +23,11 @@
 #include "engine/player/first_person.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/widgets.h"
 #include "platform/window/audio_output.h"
 #include "platform/window/gl_renderer.h"
 #include "platform/window/sprites.h"
+#include "platform/window/textures.h"
 #include "platform/window/widget_presenter.h"
 
 namespace hm {
@@ -37,6 +40,11 @@ constexpr float kStickLookSpeed = 700.0f;     // pixels per second of look at fu
 constexpr float kMaxRealFrame = 0.25f;        // seconds; a longer gap (a drag of the window) counts as this
 constexpr int kSpritePixels = 128;           // atlas cell size; sprites are drawn smaller with mipmaps
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kClickSlop = 6.0f;            // points a click may move and still be a click (not a drag)
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
 
 float Axis(SDL_GameController* pad, SDL_GameControllerAxis axis) {
     const float v = static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f;
@@ -67,6 +75,18 @@ struct WindowRuntime::Impl {
     bool fullscreen = false;
     bool captured = false;  // the mouse turns the view (relative mode)
     bool vsync = false;
+    bool shown = false;     // the window is mapped only once its first frame is drawn
+    bool closed = false;
+    bool audioTried = false;
+    std::chrono::steady_clock::time_point quitAsked{};
+    std::future<SpriteAtlas> spriteJob;  // built while SDL and GL start
+    std::future<void> patternJob;        // the material patterns, likewise
+    // Keys held, from the event queue (so injected keys count like real ones).
+    bool held[SDL_NUM_SCANCODES] = {};
+    // A press on the open view: a drag turns it, a click captures the pointer.
+    bool viewPress = false;
+    bool viewDrag = false;  // the press began on the open view itself, not on a look area
+    float viewTravel = 0.0f;
     PointerState pointer;
     Vec2 mouseLook{0.0f};
     Vec2 lastMouse{-1.0f};
@@ -77,7 +97,7 @@ struct WindowRuntime::Impl {
 
     // The sprite atlas as one texture the widget library draws Images from.
     void UploadSprites() {
-        sprites = BuildSpriteAtlas(kSpritePixels);
+        sprites = spriteJob.valid() ? spriteJob.get() : BuildSpriteAtlas(kSpritePixels);
         glGenTextures(1, &spriteTexture);
         glBindTexture(GL_TEXTURE_2D, spriteTexture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -99,6 +119,28 @@ struct WindowRuntime::Impl {
         captured = on;
         SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
         mouseLook = Vec2(0.0f);
+        viewPress = false;
+    }
+
+    // May the pointer be handed to the walker now?
+    bool MayCapture() const {
+        return focused && Walking() && !widgets.ConsoleOpen() && !widgets.FullScreenAd() && !ModalUp(*world);
+    }
+
+    // Esc or a controller's back button: the console first, else the top
+    // panel's close button, else pause (World-side rule, engine/ui/widgets.h).
+    void Back() {
+        SetCaptured(false);
+        if (widgets.ConsoleOpen()) {
+            widgets.ToggleConsole();
+            return;
+        }
+        PressBack(*world);
+    }
+
+    void QuitAsked() {
+        if (!closeRequested) quitAsked = std::chrono::steady_clock::now();
+        closeRequested = true;
     }
 
     // Is there a first-person walker to hand the mouse to?
@@ -120,29 +162,47 @@ struct WindowRuntime::Impl {
         while (SDL_PollEvent(&e)) {
             bool toImGui = !captured;
             switch (e.type) {
-            case SDL_QUIT: closeRequested = true; break;
+            case SDL_QUIT: QuitAsked(); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     focused = false;
                     SetCaptured(false);
+                    std::fill(std::begin(held), std::end(held), false);  // their releases go elsewhere
+                    viewPress = false;
                     widgets.TouchCancel();  // the fingers' lifts may never arrive
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     focused = true;
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    closeRequested = true;
+                    QuitAsked();
                 }
                 toImGui = true;
                 break;
             case SDL_KEYDOWN:
+                if (e.key.keysym.scancode < SDL_NUM_SCANCODES && interactive) held[e.key.keysym.scancode] = true;
                 if (e.key.keysym.sym == SDLK_BACKQUOTE) {
                     widgets.ToggleConsole();
                     if (widgets.ConsoleOpen()) SetCaptured(false);
                     toImGui = false;
                 } else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
                     ToggleFullscreen();
-                } else if (e.key.keysym.sym == SDLK_ESCAPE) {
-                    SetCaptured(false);
+                } else if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && interactive) {
+                    Back();
+                    toImGui = false;
+                } else if (interactive && !e.key.repeat && !ImGui::GetIO().WantTextInput && MayCapture()) {
+                    // Starting to walk hands the mouse to the view, as a click on it does.
+                    const SDL_Scancode k = e.key.keysym.scancode;
+                    if (k == SDL_SCANCODE_W || k == SDL_SCANCODE_A || k == SDL_SCANCODE_S || k == SDL_SCANCODE_D ||
+                        k == SDL_SCANCODE_UP || k == SDL_SCANCODE_DOWN || k == SDL_SCANCODE_LEFT || k == SDL_SCANCODE_RIGHT)
+                        SetCaptured(true);
                 }
+                break;
+            case SDL_KEYUP:
+                if (e.key.keysym.scancode < SDL_NUM_SCANCODES) held[e.key.keysym.scancode] = false;
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (interactive && (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
+                                    e.cbutton.button == SDL_CONTROLLER_BUTTON_START))
+                    Back();
                 break;
             case SDL_TEXTINPUT:
                 if (e.text.text[0] == '`' && e.text.text[1] == 0) toImGui = false;  // the console key types nothing
@@ -209,7 +269,7 @@ struct WindowRuntime::Impl {
         in.brake = false;
         ImGuiIO& io = ImGui::GetIO();
         if (focused && !io.WantTextInput && !widgets.ConsoleOpen() && !widgets.FullScreenAd()) {
-            const Uint8* k = SDL_GetKeyboardState(nullptr);
+            const bool* k = held;
             const float right = (k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT]) ? 1.0f : 0.0f;
             const float left = (k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT]) ? 1.0f : 0.0f;
             const float fwd = (k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]) ? 1.0f : 0.0f;
@@ -217,7 +277,7 @@ struct WindowRuntime::Impl {
             in.move = Vec2(right - left, fwd - back);
             in.throttle = fwd - back;
             in.steer = right - left;
-            in.brake = k[SDL_SCANCODE_SPACE] != 0;
+            in.brake = k[SDL_SCANCODE_SPACE];
         }
         if (pad && focused) {
             in.move += Vec2(Axis(pad, SDL_CONTROLLER_AXIS_LEFTX), -Axis(pad, SDL_CONTROLLER_AXIS_LEFTY));
@@ -275,25 +335,49 @@ struct WindowRuntime::Impl {
 
 WindowRuntime::WindowRuntime() : impl_(std::make_unique<Impl>()) {}
 
-WindowRuntime::~WindowRuntime() {
+WindowRuntime::~WindowRuntime() { Close(); }
+
+void WindowRuntime::Close() {
     Impl& w = *impl_;
+    if (w.closed) return;
+    w.closed = true;
+    if (w.quitAsked == std::chrono::steady_clock::time_point{} && w.world && w.world->QuitRequested())
+        w.quitAsked = std::chrono::steady_clock::now();  // quit from a script, between frames
+    if (w.spriteJob.valid()) w.spriteJob.wait();
+    if (w.patternJob.valid()) w.patternJob.wait();
+    // The window goes first, so the player sees the quit at once; sound and
+    // the rest of the shut-down follow.
+    if (w.window) SDL_HideWindow(w.window);
     if (w.console) w.console->print = w.previousPrint;  // it pointed into this window
     if (w.imguiStarted) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
+        w.imguiStarted = false;
     }
     if (w.pad) SDL_GameControllerClose(w.pad);
+    w.pad = nullptr;
     if (w.spriteTexture) glDeleteTextures(1, &w.spriteTexture);
+    w.spriteTexture = 0;
     if (w.gl) SDL_GL_DeleteContext(w.gl);
+    w.gl = nullptr;
     if (w.window) SDL_DestroyWindow(w.window);
+    w.window = nullptr;
+    if (w.quitAsked != std::chrono::steady_clock::time_point{})
+        Log::Debug("window closed " + std::to_string(static_cast<int>(MsSince(w.quitAsked))) + " ms after quit");
+    w.audio.Close();
     if (w.sdlStarted) SDL_Quit();
+    w.sdlStarted = false;
 }
 
 WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console& console, AdsService* ads,
                                std::string& error) {
     Impl& w = *impl_;
     w.config = config;
+    if (w.config.launched == std::chrono::steady_clock::time_point{}) w.config.launched = std::chrono::steady_clock::now();
+    // The sprite pictures are plain arithmetic: made while SDL and GL start.
+    w.spriteJob = std::async(std::launch::async, [] { return BuildSpriteAtlas(kSpritePixels); });
+    w.patternJob = std::async(std::launch::async, [] { PrewarmPatterns(kPatternPixels); });
     w.world = &world;
     w.console = &console;
     w.ads = ads;
@@ -311,6 +395,7 @@ WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console
         return WindowOpen::NoDisplay;
     }
     w.sdlStarted = true;
+    Log::Debug("window: video started " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
     // With no display SDL falls back to its offscreen driver; that is no
     // window for a player, unless SDL_VIDEODRIVER asked for it on purpose.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -327,7 +412,7 @@ WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.fullscreen = config.fullscreen;
     w.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -342,6 +427,7 @@ WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console
         return WindowOpen::Failed;
     }
     SDL_GL_MakeCurrent(w.window, w.gl);
+    Log::Debug("window: OpenGL context " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 core is not available (the driver offers " + std::to_string(epoxy_gl_version()) + ")";
         return WindowOpen::Failed;
@@ -382,10 +468,11 @@ WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console
     ImGui_ImplOpenGL3_Init("#version 330 core");
     w.imguiStarted = true;
 
+    if (w.patternJob.valid()) w.patternJob.get();
+    Log::Debug("window: widgets and patterns ready " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
     if (!w.renderer.Init(error)) return WindowOpen::Failed;
+    Log::Debug("window: renderer ready " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
     w.UploadSprites();
-    std::string why;
-    if (!w.audio.Open(why)) Log::Info(why + "; the game runs silent");
     w.last = std::chrono::steady_clock::now();
     return WindowOpen::Ok;
 }
@@ -400,22 +487,48 @@ bool WindowRuntime::Frame(const std::function<void(float)>& step, bool alwaysSte
     w.PumpEvents(true);
     if (w.closeRequested) return false;
 
-    // The pointer: widgets first; a click on open 3D view hands the mouse to the walker.
+    // The pointer: widgets first. A press on the open 3D view (or a look
+    // area) that comes up where it went down is a click and hands the mouse to
+    // the walker; one that moves is a drag and turns the view, so an
+    // uncaptured mouse looks anywhere on the open view.
     const bool onWidget = w.widgets.Interact(*w.world, w.ads, w.pointer);
-    if (w.pointer.pressed && !onWidget && !ImGui::GetIO().WantCaptureMouse &&
-        !w.widgets.ConsoleOpen() && !w.widgets.FullScreenAd() && w.Walking() && w.focused)
-        w.SetCaptured(true);
-    if (w.widgets.FullScreenAd() || w.widgets.NewButtonPanel() || !w.Walking()) w.SetCaptured(false);
+    if (w.pointer.pressed && !onWidget && !w.captured) {
+        w.viewPress = true;
+        w.viewDrag = !w.widgets.OverLookArea(w.pointer.position);  // a look area turns the view itself
+        w.viewTravel = 0.0f;
+    }
+    if (w.viewPress) {
+        w.viewTravel += std::abs(w.pointer.delta.x) + std::abs(w.pointer.delta.y);
+        if (w.viewDrag && !ModalUp(*w.world)) w.mouseLook += Vec2(w.pointer.delta.x, -w.pointer.delta.y);
+        if (w.pointer.released || !w.pointer.down) {
+            w.viewPress = false;
+            if (w.viewTravel < kClickSlop && w.MayCapture()) w.SetCaptured(true);
+        }
+    }
+    if (w.captured && (!w.MayCapture() || w.widgets.NewButtonPanel())) w.SetCaptured(false);
     w.mouseLook += w.widgets.TouchLook();  // a finger dragged on the open view turns it like the mouse
     w.FillInput(dt);
 
     if (alwaysStep || w.focused) step(dt);
     w.world->input().EndFrame();
     w.audio.Sync(*w.world);
-    if (w.world->QuitRequested()) w.closeRequested = true;
+    if (w.world->QuitRequested()) w.QuitAsked();
 
     w.Render(true);
+    if (!w.shown) {
+        // Mapped only now, with its first picture ready: no black window first.
+        SDL_ShowWindow(w.window);
+        w.shown = true;
+    }
     SDL_GL_SwapWindow(w.window);
+    if (w.stats.frames == 0) {
+        Log::Debug("first frame " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
+    } else if (!w.audioTried) {
+        // Sound is not needed for the first picture: the device opens after it.
+        w.audioTried = true;
+        std::string why;
+        if (!w.audio.Open(why)) Log::Info(why + "; the game runs silent");
+    }
 
     // Pacing: with vsync the swap waits; without it (or when the swap does
     // not really wait, as on a virtual display) hold the frame to the cap.
@@ -473,6 +586,59 @@ void WindowRuntime::InjectFinger(FingerPhase phase, int64_t finger, float x, flo
         m.button.y = py;
     }
     SDL_PushEvent(&m);
+}
+
+bool WindowRuntime::InjectKey(const std::string& key, bool down) {
+    Impl& w = *impl_;
+    const SDL_Keycode code = SDL_GetKeyFromName(key.c_str());
+    if (!w.window || code == SDLK_UNKNOWN) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.timestamp = SDL_GetTicks();
+    e.key.windowID = SDL_GetWindowID(w.window);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    SDL_PushEvent(&e);
+    return true;
+}
+
+void WindowRuntime::InjectMouseButton(float x, float y, bool down) {
+    Impl& w = *impl_;
+    if (!w.window) return;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.timestamp = SDL_GetTicks();
+    e.button.windowID = SDL_GetWindowID(w.window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<int>(x);
+    e.button.y = static_cast<int>(y);
+    SDL_PushEvent(&e);
+}
+
+void WindowRuntime::InjectMouseMotion(float x, float y, float dx, float dy) {
+    Impl& w = *impl_;
+    if (!w.window) return;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.timestamp = SDL_GetTicks();
+    e.motion.windowID = SDL_GetWindowID(w.window);
+    e.motion.state = w.pointer.down ? SDL_BUTTON_LMASK : 0;
+    e.motion.x = static_cast<int>(x);
+    e.motion.y = static_cast<int>(y);
+    e.motion.xrel = static_cast<int>(dx);
+    e.motion.yrel = static_cast<int>(dy);
+    SDL_PushEvent(&e);
+}
+
+bool WindowRuntime::PointerCaptured() const { return impl_->captured; }
+
+bool WindowRuntime::OpenUrl(const std::string& url, std::string& why) {
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    why = SDL_GetError();
+    return false;
 }
 
 bool WindowRuntime::CloseRequested() const { return impl_->closeRequested; }

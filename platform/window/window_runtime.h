@@ -3,6 +3,7 @@
 // core context (through libepoxy), Dear ImGui widgets, keyboard/mouse/touch/
 // game-controller input, the audio mixer and screenshots. app/windowed.cpp
 // drives it; this header names no library types so it can.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@ struct WindowConfig {
     bool showStats = false;          // frame time and draw calls on screen (--fps)
     bool frameCap = true;            // without vsync, hold frames to kFrameCap fps; off for benchmarks
     std::string title = "Hemline";
+    // When the program started: the first frame's and the quit's timings are
+    // logged (debug) from it. Default: when Open is called.
+    std::chrono::steady_clock::time_point launched{};
 };
 
 enum class WindowOpen { Ok, NoDisplay, Failed };
@@ -55,6 +59,21 @@ public:
     // SDL makes up from a finger; `x`, `y` are 0..1 of the window from its
     // top-left. The next Frame handles it. Drives touch without a device.
     void InjectFinger(FingerPhase phase, int64_t finger, float x, float y);
+    // Queues keyboard and mouse events as the devices send them; the next
+    // Frame handles them like real input. `key` is an SDL key name ("Escape",
+    // "W", "Space"); false when there is no such key. Mouse positions are
+    // window points from the top-left; motion carries its relative part too,
+    // which is what turns the view while the pointer is captured.
+    bool InjectKey(const std::string& key, bool down);
+    void InjectMouseButton(float x, float y, bool down);
+    void InjectMouseMotion(float x, float y, float dx, float dy);
+    // Is the pointer captured (relative motion turns the view)?
+    bool PointerCaptured() const;
+    // Closes the window at once (quit): the rest of the shut-down runs after
+    // the player has seen it go. The destructor calls it too.
+    void Close();
+    // Opens an address in the desktop's browser; false with a reason.
+    static bool OpenUrl(const std::string& url, std::string& why);
     // Draws the current state again (no step) and writes it as a PNG.
     bool Screenshot(const std::string& path, std::string& error);
     const FrameStats& stats() const;

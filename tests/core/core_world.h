@@ -33,7 +33,11 @@ protected:
 
     Services MakeServices() {
         Services s;
-        s.openUrl = [this](const std::string& url) { opened.push_back(url); };
+        s.openUrl = [this](const std::string& url, std::string& why) {
+            opened.push_back(url);
+            if (!openWorks) why = "no browser";
+            return openWorks;
+        };
         return s;
     }
 
@@ -74,6 +78,7 @@ protected:
 
     SceneLibrary scenes;
     std::vector<std::string> opened;
+    bool openWorks = true;  // what the stand-in browser answers
     World world;
 };
 

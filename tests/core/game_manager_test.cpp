@@ -138,7 +138,7 @@ TEST_F(GameManagerTest, UpgradingNeedsTheWholePrice) {
     world.prefs().DeleteAll();
     StartShop();
     gm().YourCash = 1999;
-    Press("/HUD/UpgradeButton");
+    Press("/HUD/WalkCanvas/UpgradeButton");
     EXPECT_TRUE(Shown(gm().UIPanels.NotCashPanel));
     EXPECT_EQ(gm().YourCash, 1999);
     EXPECT_EQ(Key("buildingUpgrade"), nullptr);

@@ -113,6 +113,12 @@ TEST_F(MainMenuTest, SettingsOpenAndCloseRateUsOpensItsAddressOnlyWhenSetAndQuit
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], menu()._RateUs);
     EXPECT_FALSE(menu()._RateUs.empty());
+    EXPECT_EQ(world.Notice(), "Opened " + menu()._RateUs + " in your browser") << "the player sees it worked";
+    openWorks = false;
+    Press("/MenuCanvas/MainPanel/RateUsButton");
+    EXPECT_EQ(world.Notice(), "Could not open " + menu()._RateUs);
+    opened.pop_back();
+    openWorks = true;
 
     menu()._RateUs.clear();
     Log::Clear();
@@ -163,13 +169,57 @@ TEST_F(MainMenuTest, ANewGameKeepsTheSavedGameWhenTheShopSceneIsMissing) {
     EXPECT_EQ(world.SceneName(), "Home");
 }
 
+TEST_F(MainMenuTest, ThePanelsBlockTheMenuBehindThemAndEscClosesEach) {
+    const struct { const char* open; const char* panel; } cases[] = {
+        {"/MenuCanvas/MainPanel/SettingsButton", kSettings},
+        {kNewGame, kWarning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        world.prefs().DeleteAll();
+        SaveGame(1);  // so the new-game button warns
+        Load("Home");
+        Press(c.open);
+        ASSERT_TRUE(Shown(c.panel));
+        for (const char* behind : {"/MenuCanvas/MainPanel/QuitButton", "/MenuCanvas/MainPanel/RateUsButton", kContinue}) {
+            std::string why;
+            EXPECT_FALSE(At(behind)->GetComponent<Button>()->Press(&why)) << behind;
+            EXPECT_NE(why.find("behind the modal panel " + std::string(c.panel)), std::string::npos) << why;
+        }
+        EXPECT_FALSE(world.QuitRequested());
+        EXPECT_TRUE(opened.empty());
+        EXPECT_FALSE(world.LoadPending());
+        std::string what;
+        EXPECT_TRUE(PressBack(world, &what));
+        EXPECT_FALSE(Shown(c.panel)) << "Esc closes the panel through " << what;
+        EXPECT_FALSE(PressBack(world)) << "the menu itself has nothing for Esc";
+        Press("/MenuCanvas/MainPanel/RateUsButton");
+        EXPECT_EQ(opened.size(), 1u) << "the menu is live again";
+        opened.clear();
+    }
+}
+
+TEST_F(MainMenuTest, ANewGameKeepsTheSettingsAndWipesOnlyTheGame) {
+    SaveGame(1);
+    world.settings().SetFloat("Settings.MasterVolume", 0.3f);
+    world.settings().SetFloat("Settings.LookSensitivity", 0.25f);
+    Load("Home");
+    Press(kNewGame);
+    Press("/MenuCanvas/NewGameWarring/ConfirmButton");
+    ExpectOnlyNewGameCash();
+    EXPECT_FLOAT_EQ(world.settings().GetFloat("Settings.MasterVolume"), 0.3f);
+    Frames(1);
+    ASSERT_EQ(world.SceneName(), "GamePlay");
+    EXPECT_FLOAT_EQ(At("/Player")->GetComponent<FirstPersonController>()->lookSensitivityX, 0.25f);
+}
+
 // ---- settings
 
 class SettingsTest : public CoreWorld {
 protected:
     GameSettings& settings() { return *At("/Menu")->GetComponent<GameSettings>(); }
     float Saved(const char* key) {
-        const PrefValue* v = Key(key);
+        const PrefValue* v = world.settings().Find(key);
         return v ? v->f : std::numeric_limits<float>::quiet_NaN();
     }
 };
@@ -206,8 +256,8 @@ TEST_F(SettingsTest, SavedSettingsComeBackAndBadOnesFallBackToTheDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.volumeText);
-        world.prefs().SetFloat("Settings.MasterVolume", c.volume);
-        world.prefs().SetFloat("Settings.LookSensitivity", c.sensitivity);
+        world.settings().SetFloat("Settings.MasterVolume", c.volume);
+        world.settings().SetFloat("Settings.LookSensitivity", c.sensitivity);
         Load("Home");
         EXPECT_EQ(TextAt("/MenuCanvas/SettingPanel/VolumeValue"), c.volumeText);
         EXPECT_EQ(TextAt("/MenuCanvas/SettingPanel/SensitivityValue"), c.sensitivityText);
@@ -215,7 +265,7 @@ TEST_F(SettingsTest, SavedSettingsComeBackAndBadOnesFallBackToTheDefaults) {
 }
 
 TEST_F(SettingsTest, TheShopGivesThePlayerTheSavedLookSensitivity) {
-    world.prefs().SetFloat("Settings.LookSensitivity", 0.3f);
+    world.settings().SetFloat("Settings.LookSensitivity", 0.3f);
     Load("GamePlay");
     auto* walker = At("/Player")->GetComponent<FirstPersonController>();
     ASSERT_NE(walker, nullptr);

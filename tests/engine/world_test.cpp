@@ -335,7 +335,10 @@ TEST(WorldServices, OnlyWebAddressesAreOpened) {
     Log::SetEcho(false);
     Log::Clear();
     std::vector<std::string> opened;
-    World world(Services{nullptr, nullptr, nullptr, [&opened](const std::string& u) { opened.push_back(u); }});
+    World world(Services{nullptr, nullptr, nullptr, [&opened](const std::string& u, std::string&) {
+                                 opened.push_back(u);
+                                 return true;
+                             }});
     for (const char* url : {"https://example.org/rate", "http://example.org", "file:///etc/passwd",
                             "javascript:alert(1)", "https://x.org/a b", "steam://run/1"})
         world.OpenUrl(url);

@@ -292,6 +292,112 @@ TEST_F(WindowedGame, FingersAreRoutedEachToTheirOwnWidget) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
 }
 
+// What `get` printed, one value a line.
+std::vector<std::string> Printed(const fs::path& dir) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(dir / "out.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Real input: every key and mouse event below goes through SDL's event queue
+// (the console's key and mouse commands push them), as a player's would.
+// 1920x1080 canvases scale by 2/3 into the 1280x720 window.
+TEST_F(WindowedGame, AClickCapturesThePointerAndMouseMotionThenTurnsTheView) {
+    std::string errors;
+    const std::string script =
+        "load GamePlay\nwait 5.5\n"
+        "set /Player:FirstPersonController.lookSensitivityX 0.2\n"
+        "expect pointer == free\n"
+        "get view:yaw\n"
+        "mouse click 900 300\nframes 2\n"
+        "expect pointer == captured\n"
+        "mouse move 900 300 50 0\nframes 2\n"
+        "get view:yaw\n"
+        "key esc\nframes 2\n"
+        "expect pointer == free\n"
+        "expect active:/HUD/PausedPanel == 1\n"
+        "key esc\nframes 2\n"
+        "expect active:/HUD/PausedPanel == 0\n"
+        // Walking keys capture too; a drag on the open view turns it uncaptured.
+        "key esc\nframes 2\nkey esc\nframes 2\n"
+        "expect pointer == free\n"
+        "get view:yaw\n"
+        "mouse down 900 300\nmouse move 930 300\nmouse move 960 300\nmouse up 960 300\nframes 2\n"
+        "get view:yaw\n"
+        "expect pointer == free\n"
+        "key w\nframes 2\n"
+        "expect pointer == captured\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    const auto lines = Printed(dir_);
+    ASSERT_EQ(lines.size(), 4u) << ReadAll(dir_ / "out.txt");
+    // 50 points of relative motion at 0.2 degrees a point: 10 degrees to the right (yaw falls).
+    EXPECT_NEAR(std::stof(lines[0]) - std::stof(lines[1]), 10.0f, 0.01f) << lines[0] << " -> " << lines[1];
+    EXPECT_NEAR(std::stof(lines[2]) - std::stof(lines[3]), 12.0f, 0.01f) << "a 60-point drag: " << lines[2] << " -> " << lines[3];
+}
+
+TEST_F(WindowedGame, PanelsTakeTheInputAndEscClosesEach) {
+    std::string errors;
+    // The upgrade button spans 1013..1253 x 100..160 px; a press without the
+    // cash shows the not-enough-cash panel, which proves the spot.
+    const std::string script =
+        "load GamePlay\nwait 5.5\n"
+        "set /GameManager:GameManager.YourCash 1000\n"
+        "mouse click 1130 130\nframes 2\n"
+        "expect active:/HUD/NotCashPanel == 1\n"
+        "key esc\nframes 2\n"
+        "expect active:/HUD/NotCashPanel == 0\n"
+        // Paused, the upgrade button behind the pause panel spends nothing.
+        "set /GameManager:GameManager.YourCash 5000\n"
+        "key esc\nframes 2\n"
+        "expect active:/HUD/PausedPanel == 1\n"
+        "mouse click 1130 130\nframes 2\n"
+        "expect /GameManager:GameManager.YourCash == 5000\n"
+        "expect pref:buildingUpgrade == none\n"
+        "key esc\nframes 2\n"
+        "expect active:/HUD/PausedPanel == 0\n"
+        // The computer: walking keys do nothing while it is up; Esc closes it.
+        "call /GameManager GameManager.ComputerBtn\nframes 2\n"
+        "get pos:/Player\n"
+        "key w down\nframes 40\nkey w up\nframes 2\n"
+        "get pos:/Player\n"
+        "key esc\nframes 2\n"
+        "expect active:/ComputerCanvas/ComputerOnScreen == 0\n"
+        "key w down\nframes 40\nkey w up\nframes 2\n"
+        "get pos:/Player\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    const auto lines = Printed(dir_);
+    ASSERT_EQ(lines.size(), 3u) << ReadAll(dir_ / "out.txt");
+    EXPECT_EQ(lines[0], lines[1]) << "the player walked while the computer was open";
+    EXPECT_NE(lines[1], lines[2]) << "the player cannot walk once the computer is closed";
+}
+
+TEST_F(WindowedGame, TheMenuBehindItsPanelsTakesNoClick) {
+    std::string errors;
+    // Quit spans 453..827 x 597..670 px, under the settings panel (307..973 x 147..573)'s shade.
+    const std::string script =
+        "pref set FisrtInstall int 1\n"
+        "load Home\nframes 2\n"
+        "press /MenuCanvas/MainPanel/SettingsButton\nframes 2\n"
+        "mouse click 640 633\nframes 2\n"
+        "get active:/MenuCanvas/SettingPanel\n"
+        "key esc\nframes 2\n"
+        "expect active:/MenuCanvas/SettingPanel == 0\n"
+        "press /MenuCanvas/MainPanel/NewGameButton\nframes 2\n"
+        "expect active:/MenuCanvas/NewGameWarring == 1\n"
+        "mouse click 640 633\nframes 2\n"
+        "get active:/MenuCanvas/NewGameWarring\n"
+        "key esc\nframes 2\n"
+        "expect active:/MenuCanvas/NewGameWarring == 0\n"
+        "expect pref:FisrtInstall == 1\n"
+        // With nothing over it, the same click quits: the script ends here.
+        "mouse click 640 633\nframes 2\n"
+        "get active:/MenuCanvas/MainPanel\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    const auto lines = Printed(dir_);
+    EXPECT_EQ(lines, (std::vector<std::string>{"1", "1"})) << "the click quit through a panel, or Quit did not quit";
+}
+
 TEST(WindowedGameWithoutDisplay, SaysToRunHeadlessAndExitsWithStatus2) {
     const fs::path err = fs::temp_directory_path() / ("hemline_nodisplay_" + std::to_string(::getpid()) + ".txt");
     const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= '") + HEMLINE_BIN +

@@ -1,0 +1,37 @@
+#include "engine/player/fall_guard.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/colliders.h"
+#include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
+
+namespace hm {
+
+void FallGuard::FixedUpdate() {
+    const Transform* safe = safePlace.Get();
+    if (!safe) return;
+    const Transform* park = vehiclePlace ? vehiclePlace.Get() : safe;
+    world().ForEachComponent([&](Component* c) {
+        // Switched off or not, a thing in the scene below the floor is put back
+        // (a parked vehicle's controller is off until someone drives it).
+        if (!c->gameObject()->activeInHierarchy() || c->transform().position().y >= floorY) return;
+        if (auto* walker = dynamic_cast<FirstPersonController*>(c)) {
+            Log::Info("FallGuard: " + c->gameObject()->Path() + " fell out of the world; back at " +
+                      safe->gameObject()->Path());
+            walker->TeleportTo(*safe);
+        } else if (auto* body = dynamic_cast<Rigidbody*>(c); body && !body->isKinematic) {
+            Log::Info("FallGuard: " + c->gameObject()->Path() + " fell out of the world; back at " +
+                      safe->gameObject()->Path());
+            body->transform().SetPosition(safe->position() + Vec3(0.0f, 1.0f, 0.0f));
+            body->SetVelocity(Vec3(0.0f));
+        } else if (dynamic_cast<VehicleController*>(c)) {
+            Log::Info("FallGuard: " + c->gameObject()->Path() + " fell out of the world; back at " +
+                      park->gameObject()->Path());
+            c->transform().SetPosition(park->position());
+            c->transform().SetRotation(park->rotation());
+        }
+    });
+}
+
+}  // namespace hm

@@ -99,6 +99,8 @@ private:
     void ApplyTouch(AdsService* ads);
     void DrawAds(AdsService* ads, Vec2 windowSize);
     void DrawMarkers(World& world, Vec2 windowSize);
+    // A canvas hung in the world (WorldCanvas): at its object, facing the camera, sized by distance.
+    void DrawWorldCanvas(World& world, class Canvas& canvas, Vec2 windowSize, bool interactive);
 
     std::vector<Hit> hits_, nextHits_;
     std::vector<uint64_t> buttonPanels_, lastButtonPanels_;

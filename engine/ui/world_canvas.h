@@ -2,8 +2,9 @@
 // A canvas that hangs in the world: on the same object as a Canvas, it makes
 // the presenter draw that canvas at its object's world position, facing the
 // camera, `width` metres wide, instead of over the whole window. Hidden when
-// the point is behind the camera or farther than maxDistance. Headless it
-// changes nothing: its widgets are ordinary widgets.
+// the point is behind the camera, farther than maxDistance, or behind a
+// collider other than its own object's. Headless it changes nothing: its
+// widgets are ordinary widgets.
 #include "engine/core/object.h"
 
 namespace hm {

@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
 #include "engine/ui/world_canvas.h"
+#include "engine/physics/colliders.h"
 #include "engine/view/render.h"
 #include "engine/core/world.h"
 #include "platform/window/sprites.h"
@@ -466,7 +467,17 @@ void WidgetPresenter::DrawWorldCanvas(World& world, Canvas& canvas, Vec2 window,
     const Transform& ct = cam->transform();
     const Vec3 eye = ct.position();
     const Vec3 at = canvas.transform().position();
-    if (Distance(eye, at) > hung->maxDistance) return;
+    const float distance = Distance(eye, at);
+    if (distance > hung->maxDistance) return;
+    // Hidden behind a wall: something other than the labelled object is hit first.
+    if (distance > 1e-3f) {
+        RaycastHit hit;
+        const GameObject* owner = canvas.gameObject();
+        if (Raycast(world, eye, (at - eye) / distance, distance, hit) && hit.distance < distance - 0.05f) {
+            const GameObject* o = hit.gameObject();
+            if (o && !owner->IsDescendantOf(o) && !o->IsDescendantOf(owner) && o != owner) return;
+        }
+    }
     const glm::mat4 view = glm::lookAt(eye, eye + ct.forward(), ct.up());
     const glm::mat4 proj = glm::perspective(glm::radians(cam->fieldOfView), window.x / window.y, cam->nearClip,
                                             cam->farClip);

@@ -104,6 +104,10 @@ bool StoreInventory::Validate(std::string& error) const {
                         "].sprite: unknown sprite \"" + ClothType[t].Cloth[c].sprite + "\"";
                 return false;
             }
+    if (const GameObject* box = boxObject.Template.Get(); box && !box->GetComponent<ProductBox>()) {
+        error = "boxObject.Template " + box->name() + " carries no ProductBox";
+        return false;
+    }
     if (ProductType < 0 || ProductType >= static_cast<int>(types)) {
         error = "ProductType " + std::to_string(ProductType) + " is no catalogue type";
         return false;

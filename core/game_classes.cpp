@@ -3,6 +3,9 @@
 #include "core/game_manager.h"
 #include "core/main_menu.h"
 #include "engine/core/registry.h"
+#include "stock/product_box.h"
+#include "stock/product_shelf.h"
+#include "stock/store_inventory.h"
 
 namespace hm {
 
@@ -11,6 +14,10 @@ void RegisterGameClasses() {
     Register<GameManager>();
     Register<ZelvoMenu>();
     Register<GameSettings>();
+    // stock/
+    Register<StoreInventory>();
+    Register<ProductBox>();
+    Register<ProductShelf>();
 }
 
 }  // namespace hm

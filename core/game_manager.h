@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/view/render.h"
 #include "engine/ui/widgets.h"
+#include "stock/store_inventory.h"
 
 namespace hm {
 
@@ -97,6 +98,7 @@ public:
 
     Ref<GameObject> LoadingScreen;          // overlay up for the first 5 s
     Ref<GameObject> LoadingCamera;          // camera up with it
+    Ref<StoreInventory> Inventory_Manager;  // read by no one; the others use StoreInventory::inventory
     int YourCash = 0;                       // cash in whole units; the scene's value starts a first start
     int CurShopPanel = 0;                   // the computer tab shown
     Ref<GameObject> BuildingUpgrade;        // the upgrade offer, hidden once upgraded
@@ -162,6 +164,7 @@ public:
         HM_STATIC(r, GM);
         HM_FIELD(r, LoadingScreen);
         HM_FIELD(r, LoadingCamera);
+        HM_FIELD(r, Inventory_Manager);
         HM_FIELD(r, YourCash);
         HM_FIELD(r, CurShopPanel);
         HM_FIELD(r, BuildingUpgrade);

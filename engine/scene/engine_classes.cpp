@@ -14,6 +14,7 @@
 #include "engine/view/render.h"
 #include "engine/ui/widget_behaviours.h"
 #include "engine/ui/widgets.h"
+#include "engine/ui/world_canvas.h"
 
 namespace hm {
 
@@ -32,6 +33,7 @@ void RegisterEngineClasses() {
     Register<InputField>();
     Register<Activator>();
     Register<AutoHide>();
+    Register<WorldCanvas>();
     // physics
     Register<BoxCollider>();
     Register<SphereCollider>();

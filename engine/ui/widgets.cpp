@@ -10,9 +10,16 @@
 namespace hm {
 
 const std::vector<std::string>& SpriteIds() {
-    static const std::vector<std::string> ids = {"coin",  "box",   "warning", "check", "cart",  "hanger",
-                                                 "dress", "shoes", "hat",     "bag",   "arrow", "circle",
-                                                 "gear",  "home",  "pause",   "play",  "close", "star"};
+    static const std::vector<std::string> ids = {
+        "coin", "box", "warning", "check", "cart", "hanger", "dress", "shoes", "hat", "bag", "arrow", "circle",
+        "gear", "home", "pause", "play", "close", "star",
+        // the shelf label's signs
+        "male", "female",
+        // one per product: furniture, raw material, garments
+        "dress_rail", "dress_rack", "hat_stand", "shoe_shelf", "machine", "fast_machine",
+        "cotton", "silk", "denim", "leather", "wool", "thread", "canvas", "straw",
+        "dress_summer", "dress_evening", "dress_party", "shoe_sneaker", "shoe_boot", "shoe_heel",
+        "hat_sun", "hat_cap", "hat_fedora", "bag_hand", "bag_tote", "bag_back"};
     return ids;
 }
 

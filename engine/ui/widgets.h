@@ -83,7 +83,12 @@ inline void SetText(const Ref<Text>& label, std::string_view text) {
 // Sprite ids the presenter draws (white shapes tinted by the image's colour):
 // "coin", "box", "warning", "check", "cart", "hanger", "dress", "shoes", "hat",
 // "bag", "arrow" (pointing right), "circle", "gear", "home", "pause", "play",
-// "close", "star".
+// "close", "star"; the signs "male" and "female"; and one per product of the
+// shop: "dress_rail", "dress_rack", "hat_stand", "shoe_shelf", "machine",
+// "fast_machine", "cotton", "silk", "denim", "leather", "wool", "thread",
+// "canvas", "straw", "dress_summer", "dress_evening", "dress_party",
+// "shoe_sneaker", "shoe_boot", "shoe_heel", "hat_sun", "hat_cap", "hat_fedora",
+// "bag_hand", "bag_tote", "bag_back".
 const std::vector<std::string>& SpriteIds();
 
 // A picture by sprite id (generated at start), partly filled for bars and

@@ -252,6 +252,83 @@ void BuildSign(MeshData& m) {
     AddBlock(m, {-0.3f, 0.0f, -0.2f}, {0.3f, 0.04f, 0.2f}, 0.5f);
 }
 
+// ---- the shop's products, front towards +z.
+
+// A dress rail: two uprights 1.5 m tall and a hanging bar across 1.4 m, on feet.
+void BuildDressRail(MeshData& m) {
+    for (float x : {-0.7f, 0.66f}) {
+        AddBlock(m, {x, 0.0f, -0.25f}, {x + 0.04f, 0.04f, 0.25f}, 0.6f);   // foot
+        AddBlock(m, {x, 0.04f, -0.02f}, {x + 0.04f, 1.5f, 0.02f}, 0.8f);   // upright
+    }
+    AddBlock(m, {-0.7f, 1.46f, -0.02f}, {0.7f, 1.5f, 0.02f}, 1.0f);        // bar
+}
+
+// A dress rack: a frame 1.6 m wide with two hanging bars, one above the other.
+void BuildDressRack(MeshData& m) {
+    for (float x : {-0.8f, 0.76f}) {
+        AddBlock(m, {x, 0.0f, -0.3f}, {x + 0.04f, 0.04f, 0.3f}, 0.6f);
+        AddBlock(m, {x, 0.04f, -0.02f}, {x + 0.04f, 2.0f, 0.02f}, 0.8f);
+    }
+    AddBlock(m, {-0.8f, 1.96f, -0.02f}, {0.8f, 2.0f, 0.02f}, 1.0f);        // upper bar
+    AddBlock(m, {-0.8f, 1.0f, -0.02f}, {0.8f, 1.04f, 0.02f}, 1.0f);        // lower bar
+}
+
+// A hat stand: a round base, a pole 1.7 m tall and four pairs of pegs.
+void BuildHatStand(MeshData& m) {
+    AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.3f, 0.26f, 0.04f, 0.6f);
+    AddFrustum(m, {0.0f, 0.04f, 0.0f}, 0.03f, 0.03f, 1.66f, 0.85f, 8);
+    for (int i = 0; i < 4; ++i) {
+        const float y = 0.7f + 0.3f * static_cast<float>(i);
+        AddBlock(m, {-0.3f, y, -0.015f}, {0.3f, y + 0.03f, 0.015f}, 1.0f);
+    }
+}
+
+// A low shoe and bag shelf: 1.4 m wide, three slanted-looking boards.
+void BuildShoeShelf(MeshData& m) {
+    AddBlock(m, {-0.7f, 0.0f, -0.2f}, {-0.66f, 1.2f, 0.2f}, 0.8f);
+    AddBlock(m, {0.66f, 0.0f, -0.2f}, {0.7f, 1.2f, 0.2f}, 0.8f);
+    AddBlock(m, {-0.66f, 0.0f, -0.2f}, {0.66f, 1.2f, -0.17f}, 0.65f);
+    for (int i = 0; i < 3; ++i) {
+        const float y = 0.06f + 0.4f * static_cast<float>(i);
+        AddBlock(m, {-0.66f, y, -0.17f}, {0.66f, y + 0.03f, 0.2f}, 1.0f);
+        AddBlock(m, {-0.66f, y + 0.03f, 0.17f}, {0.66f, y + 0.07f, 0.2f}, 0.7f);  // lip that holds the goods
+    }
+}
+
+// A dress on a hanger: a fitted top flaring out to a skirt, hook at y = 1.0.
+void BuildDress(MeshData& m) {
+    AddBlock(m, {-0.24f, 0.86f, -0.01f}, {0.24f, 0.88f, 0.01f}, 0.4f);     // hanger bar
+    AddBlock(m, {-0.01f, 0.88f, -0.01f}, {0.01f, 1.0f, 0.01f}, 0.4f);      // hook
+    AddBlock(m, {-0.05f, 0.8f, -0.01f}, {-0.03f, 0.86f, 0.01f}, 0.8f);     // straps
+    AddBlock(m, {0.03f, 0.8f, -0.01f}, {0.05f, 0.86f, 0.01f}, 0.8f);
+    AddBlock(m, {-0.15f, 0.55f, -0.04f}, {0.15f, 0.8f, 0.04f}, 1.0f);      // bodice
+    AddFrustum(m, {0.0f, 0.05f, 0.0f}, 0.3f, 0.15f, 0.5f, 0.95f, 12);      // skirt
+}
+
+// A shoe, 0.28 m long along z: sole, heel, the foot's body and a toe cap.
+void BuildShoe(MeshData& m) {
+    AddBlock(m, {-0.05f, 0.0f, -0.14f}, {0.05f, 0.02f, 0.14f}, 0.4f);      // sole
+    AddBlock(m, {-0.045f, 0.02f, -0.14f}, {0.045f, 0.11f, -0.04f}, 1.0f);  // heel and ankle
+    AddBlock(m, {-0.045f, 0.02f, -0.04f}, {0.045f, 0.06f, 0.12f}, 0.95f);  // vamp
+    AddSphere(m, {0.0f, 0.045f, 0.11f}, 0.045f, 0.0f, 0.9f);               // toe
+}
+
+// A brimmed hat, 0.36 m across.
+void BuildHat(MeshData& m) {
+    AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.18f, 0.18f, 0.015f, 0.85f);        // brim
+    AddFrustum(m, {0.0f, 0.015f, 0.0f}, 0.1f, 0.09f, 0.11f, 1.0f);         // crown
+    AddFrustum(m, {0.0f, 0.02f, 0.0f}, 0.102f, 0.102f, 0.025f, 0.5f);      // band
+}
+
+// A handbag, 0.3 m wide, with a handle.
+void BuildBag(MeshData& m) {
+    AddBlock(m, {-0.15f, 0.0f, -0.05f}, {0.15f, 0.22f, 0.05f}, 1.0f);
+    AddBlock(m, {-0.15f, 0.16f, 0.05f}, {0.15f, 0.22f, 0.06f}, 0.75f);     // flap
+    AddBlock(m, {-0.1f, 0.22f, -0.01f}, {-0.08f, 0.32f, 0.01f}, 0.5f);     // handle
+    AddBlock(m, {0.08f, 0.22f, -0.01f}, {0.1f, 0.32f, 0.01f}, 0.5f);
+    AddBlock(m, {-0.1f, 0.3f, -0.01f}, {0.1f, 0.32f, 0.01f}, 0.5f);
+}
+
 MeshData Build(const std::string& name) {
     MeshData m;
     m.name = name;
@@ -274,6 +351,14 @@ MeshData Build(const std::string& name) {
     else if (name == "computer") BuildComputer(m);
     else if (name == "dustbin") BuildDustbin(m);
     else if (name == "sign") BuildSign(m);
+    else if (name == "dress_rail") BuildDressRail(m);
+    else if (name == "dress_rack") BuildDressRack(m);
+    else if (name == "hat_stand") BuildHatStand(m);
+    else if (name == "shoe_shelf") BuildShoeShelf(m);
+    else if (name == "dress") BuildDress(m);
+    else if (name == "shoe") BuildShoe(m);
+    else if (name == "hat") BuildHat(m);
+    else if (name == "bag") BuildBag(m);
     Bounds(m);
     return m;
 }
@@ -284,7 +369,8 @@ const std::vector<std::string>& MeshNames() {
     static const std::vector<std::string> names = {
         "box", "cylinder", "cone", "sphere", "capsule", "plane",
         "shelf", "machine", "cardbox", "garment", "person", "car", "truck", "building",
-        "door", "counter", "computer", "dustbin", "sign"};
+        "door", "counter", "computer", "dustbin", "sign",
+        "dress_rail", "dress_rack", "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag"};
     return names;
 }
 

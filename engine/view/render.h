@@ -10,10 +10,11 @@
 
 namespace hm {
 
-// Draws a procedural mesh. Mesh ids: primitives "box", "cylinder", "cone",
-// "sphere", "capsule", "plane", and composed models "shelf", "machine",
-// "cardbox", "garment", "person", "car", "truck", "building", "door",
-// "counter", "computer", "dustbin", "sign". See engine/meshes.h.
+// Draws a procedural mesh. Mesh ids: primitives "box", "cylinder", "cone", "sphere", "capsule",
+// "plane", and composed models "shelf", "machine", "cardbox", "garment",
+// "person", "car", "truck", "building", "door", "counter", "computer",
+// "dustbin", "sign", and the shop's products "dress_rail", "dress_rack",
+// "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag". See engine/view/meshes.h.
 class MeshRenderer final : public Behaviour {
     HM_COMPONENT(MeshRenderer)
 public:

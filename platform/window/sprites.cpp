@@ -202,6 +202,235 @@ const std::map<std::string, Sprite>& Sprites() {
         s["star"] = {
             Paint([=, v = Star(Vec2(0.5f, 0.53f), 0.45f, 0.19f, 5)](Vec2 p) { return Polygon(p, v); }),
         };
+        // ---- the shelf label's signs
+        s["male"] = {
+            Paint([](Vec2 p) { return std::abs(Circle(p, {0.42f, 0.6f}, 0.22f)) - 0.05f; }),
+            Paint([](Vec2 p) {
+                return Union(Segment(p, {0.57f, 0.45f}, {0.82f, 0.2f}, 0.05f),
+                             Polygon(p, {{0.88f, 0.13f}, {0.88f, 0.42f}, {0.59f, 0.13f}}));
+            }),
+        };
+        s["female"] = {
+            Paint([](Vec2 p) { return std::abs(Circle(p, {0.5f, 0.36f}, 0.22f)) - 0.05f; }),
+            Paint([](Vec2 p) {
+                return Union(Segment(p, {0.5f, 0.6f}, {0.5f, 0.92f}, 0.05f),
+                             Segment(p, {0.34f, 0.77f}, {0.66f, 0.77f}, 0.05f));
+            }),
+        };
+        // ---- furniture
+        s["dress_rail"] = {
+            Paint([](Vec2 p) {
+                return Union(Union(Segment(p, {0.14f, 0.18f}, {0.14f, 0.88f}, 0.03f),
+                                   Segment(p, {0.86f, 0.18f}, {0.86f, 0.88f}, 0.03f)),
+                             Union(Segment(p, {0.1f, 0.18f}, {0.9f, 0.18f}, 0.035f),
+                                   Union(Segment(p, {0.08f, 0.9f}, {0.24f, 0.9f}, 0.03f),
+                                         Segment(p, {0.76f, 0.9f}, {0.92f, 0.9f}, 0.03f))));
+            }),
+            Paint([](Vec2 p) {
+                float d = 1.0f;
+                for (float x : {0.32f, 0.5f, 0.68f})
+                    d = Union(d, Polygon(p, {{x - 0.05f, 0.22f}, {x + 0.05f, 0.22f}, {x + 0.08f, 0.66f}, {x - 0.08f, 0.66f}}));
+                return d;
+            }, 0.7f),
+        };
+        s["dress_rack"] = {
+            Paint([](Vec2 p) {
+                return Union(Union(Segment(p, {0.12f, 0.1f}, {0.12f, 0.92f}, 0.03f),
+                                   Segment(p, {0.88f, 0.1f}, {0.88f, 0.92f}, 0.03f)),
+                             Union(Segment(p, {0.1f, 0.12f}, {0.9f, 0.12f}, 0.03f),
+                                   Segment(p, {0.1f, 0.52f}, {0.9f, 0.52f}, 0.03f)));
+            }),
+            Paint([](Vec2 p) {
+                float d = 1.0f;
+                for (float y : {0.15f, 0.55f})
+                    for (float x : {0.3f, 0.5f, 0.7f})
+                        d = Union(d, Polygon(p, {{x - 0.04f, y}, {x + 0.04f, y}, {x + 0.07f, y + 0.3f}, {x - 0.07f, y + 0.3f}}));
+                return d;
+            }, 0.7f),
+        };
+        s["hat_stand"] = {
+            Paint([](Vec2 p) {
+                return Union(Segment(p, {0.5f, 0.1f}, {0.5f, 0.86f}, 0.035f), Ellipse(p, {0.5f, 0.88f}, {0.26f, 0.05f}));
+            }),
+            Paint([](Vec2 p) {
+                return Union(Segment(p, {0.28f, 0.3f}, {0.72f, 0.3f}, 0.025f), Segment(p, {0.3f, 0.55f}, {0.7f, 0.55f}, 0.025f));
+            }, 0.8f),
+            Paint([](Vec2 p) { return Union(Ellipse(p, {0.26f, 0.27f}, {0.12f, 0.04f}), Box(p, {0.19f, 0.16f}, {0.33f, 0.27f}, 0.03f)); }, 0.65f),
+        };
+        s["shoe_shelf"] = {
+            Paint([](Vec2 p) {
+                return Union(Union(Box(p, {0.1f, 0.1f}, {0.16f, 0.9f}), Box(p, {0.84f, 0.1f}, {0.9f, 0.9f})),
+                             Union(Box(p, {0.1f, 0.36f}, {0.9f, 0.4f}), Union(Box(p, {0.1f, 0.62f}, {0.9f, 0.66f}),
+                                                                             Box(p, {0.1f, 0.86f}, {0.9f, 0.9f}))));
+            }),
+            Paint([](Vec2 p) {
+                return Union(Box(p, {0.22f, 0.24f}, {0.46f, 0.36f}, 0.04f), Box(p, {0.56f, 0.48f}, {0.76f, 0.62f}, 0.03f));
+            }, 0.7f),
+            Paint([](Vec2 p) { return Box(p, {0.24f, 0.74f}, {0.48f, 0.86f}, 0.04f); }, 0.7f),
+        };
+        s["machine"] = {
+            Paint([](Vec2 p) { return Box(p, {0.08f, 0.62f}, {0.92f, 0.7f}); }),
+            Paint([](Vec2 p) {
+                return Union(Box(p, {0.2f, 0.3f}, {0.34f, 0.62f}, 0.02f), Box(p, {0.2f, 0.26f}, {0.74f, 0.38f}, 0.04f));
+            }, 0.85f),
+            Paint([](Vec2 p) { return Segment(p, {0.66f, 0.38f}, {0.66f, 0.56f}, 0.02f); }, 0.6f),
+            Paint([](Vec2 p) { return Union(Box(p, {0.14f, 0.7f}, {0.2f, 0.92f}), Box(p, {0.8f, 0.7f}, {0.86f, 0.92f})); }, 0.7f),
+        };
+        s["fast_machine"] = {
+            Paint([](Vec2 p) { return Box(p, {0.08f, 0.62f}, {0.92f, 0.7f}); }),
+            Paint([](Vec2 p) {
+                return Union(Box(p, {0.2f, 0.3f}, {0.34f, 0.62f}, 0.02f), Box(p, {0.2f, 0.26f}, {0.74f, 0.38f}, 0.04f));
+            }, 0.85f),
+            Paint([](Vec2 p) { return Polygon(p, {{0.62f, 0.08f}, {0.46f, 0.22f}, {0.56f, 0.2f}, {0.5f, 0.3f}, {0.7f, 0.12f}, {0.6f, 0.12f}}); }, 0.7f),
+            Paint([](Vec2 p) { return Union(Box(p, {0.14f, 0.7f}, {0.2f, 0.92f}), Box(p, {0.8f, 0.7f}, {0.86f, 0.92f})); }, 0.7f),
+        };
+        // ---- raw material
+        s["cotton"] = {
+            Paint([](Vec2 p) {
+                return Union(Union(Circle(p, {0.5f, 0.36f}, 0.17f), Circle(p, {0.33f, 0.5f}, 0.16f)),
+                             Union(Circle(p, {0.67f, 0.5f}, 0.16f), Circle(p, {0.5f, 0.58f}, 0.16f)));
+            }),
+            Paint([](Vec2 p) { return Segment(p, {0.5f, 0.7f}, {0.5f, 0.92f}, 0.03f); }, 0.6f),
+        };
+        s["silk"] = {
+            Paint([](Vec2 p) {
+                const float wave = p.y - (0.5f + 0.16f * std::sin(p.x * 2.0f * kPi));
+                return Intersect(std::abs(wave) - 0.1f, Box(p, {0.08f, 0.0f}, {0.92f, 1.0f}));
+            }),
+            Paint([](Vec2 p) {
+                const float wave = p.y - (0.5f + 0.16f * std::sin(p.x * 2.0f * kPi));
+                return Intersect(std::abs(wave) - 0.02f, Box(p, {0.08f, 0.0f}, {0.92f, 1.0f}));
+            }, 0.75f),
+        };
+        s["denim"] = {
+            Paint([](Vec2 p) { return Box(p, {0.14f, 0.22f}, {0.86f, 0.78f}, 0.04f); }),
+            Paint([](Vec2 p) { return std::abs(Box(p, {0.2f, 0.28f}, {0.8f, 0.72f}, 0.02f)) - 0.012f; }, 0.6f),
+            Paint([](Vec2 p) { return Polygon(p, {{0.62f, 0.78f}, {0.86f, 0.78f}, {0.86f, 0.54f}}); }, 0.75f),
+        };
+        s["leather"] = {
+            Paint([](Vec2 p) {
+                return Polygon(p, {{0.3f, 0.12f}, {0.7f, 0.12f}, {0.88f, 0.3f}, {0.8f, 0.5f}, {0.9f, 0.74f},
+                                   {0.66f, 0.9f}, {0.34f, 0.9f}, {0.1f, 0.74f}, {0.2f, 0.5f}, {0.12f, 0.3f}}) - 0.02f;
+            }),
+            Paint([](Vec2 p) { return Circle(p, {0.5f, 0.5f}, 0.06f); }, 0.7f),
+        };
+        s["wool"] = {
+            Paint([](Vec2 p) { return Circle(p, {0.46f, 0.5f}, 0.32f); }),
+            Paint([](Vec2 p) {
+                return Intersect(Union(std::abs(Circle(p, {0.2f, 0.3f}, 0.36f)) - 0.02f,
+                                       std::abs(Circle(p, {0.75f, 0.8f}, 0.32f)) - 0.02f),
+                                 Circle(p, {0.46f, 0.5f}, 0.3f));
+            }, 0.7f),
+            Paint([](Vec2 p) { return Segment(p, {0.72f, 0.7f}, {0.92f, 0.9f}, 0.02f); }),
+        };
+        s["thread"] = {
+            Paint([](Vec2 p) { return Union(Box(p, {0.26f, 0.14f}, {0.74f, 0.22f}, 0.02f), Box(p, {0.26f, 0.78f}, {0.74f, 0.86f}, 0.02f)); }, 0.7f),
+            Paint([](Vec2 p) { return Box(p, {0.32f, 0.22f}, {0.68f, 0.78f}); }),
+            Paint([](Vec2 p) {
+                float d = 1.0f;
+                for (int i = 0; i < 5; ++i) {
+                    const float y = 0.3f + 0.1f * static_cast<float>(i);
+                    d = Union(d, Segment(p, {0.32f, y}, {0.68f, y + 0.04f}, 0.008f));
+                }
+                return d;
+            }, 0.8f),
+        };
+        s["canvas"] = {
+            Paint([](Vec2 p) { return Box(p, {0.1f, 0.3f}, {0.9f, 0.7f}, 0.18f); }),
+            Paint([](Vec2 p) { return Ellipse(p, {0.78f, 0.5f}, {0.1f, 0.19f}); }, 0.7f),
+            Paint([](Vec2 p) { return Ellipse(p, {0.78f, 0.5f}, {0.04f, 0.08f}); }, 0.5f),
+        };
+        s["straw"] = {
+            Paint([](Vec2 p) {
+                float d = 1.0f;
+                for (int i = 0; i < 5; ++i) {
+                    const float x = 0.3f + 0.1f * static_cast<float>(i);
+                    d = Union(d, Segment(p, {x, 0.12f}, {0.5f + (x - 0.5f) * 0.3f, 0.55f}, 0.025f));
+                    d = Union(d, Segment(p, {0.5f + (x - 0.5f) * 0.3f, 0.55f}, {x, 0.9f}, 0.025f));
+                }
+                return d;
+            }),
+            Paint([](Vec2 p) { return Box(p, {0.38f, 0.5f}, {0.62f, 0.6f}, 0.02f); }, 0.6f),
+        };
+        // ---- garments
+        s["dress_summer"] = {
+            Paint([](Vec2 p) {
+                return Union(Polygon(p, {{0.38f, 0.16f}, {0.62f, 0.16f}, {0.6f, 0.4f}, {0.4f, 0.4f}}),
+                             Polygon(p, {{0.4f, 0.38f}, {0.6f, 0.38f}, {0.82f, 0.74f}, {0.18f, 0.74f}})) - 0.015f;
+            }),
+            Paint([](Vec2 p) { return Union(Circle(p, {0.4f, 0.56f}, 0.04f), Union(Circle(p, {0.58f, 0.62f}, 0.04f), Circle(p, {0.46f, 0.68f}, 0.03f))); }, 0.7f),
+        };
+        s["dress_evening"] = {
+            Paint([](Vec2 p) {
+                return Union(Polygon(p, {{0.4f, 0.08f}, {0.6f, 0.08f}, {0.58f, 0.4f}, {0.42f, 0.4f}}),
+                             Polygon(p, {{0.42f, 0.38f}, {0.58f, 0.38f}, {0.72f, 0.94f}, {0.28f, 0.94f}})) - 0.012f;
+            }),
+            Paint([](Vec2 p) { return Box(p, {0.41f, 0.36f}, {0.59f, 0.41f}); }, 0.7f),
+        };
+        s["dress_party"] = {
+            Paint([](Vec2 p) {
+                return Union(Polygon(p, {{0.38f, 0.18f}, {0.62f, 0.18f}, {0.6f, 0.44f}, {0.4f, 0.44f}}),
+                             Ellipse(p, {0.5f, 0.58f}, {0.36f, 0.16f}));
+            }),
+            Paint([](Vec2 p) { return Union(Segment(p, {0.4f, 0.08f}, {0.4f, 0.2f}, 0.02f), Segment(p, {0.6f, 0.08f}, {0.6f, 0.2f}, 0.02f)); }),
+            Paint([](Vec2 p) { return std::abs(Ellipse(p, {0.5f, 0.58f}, {0.28f, 0.1f})) - 0.015f; }, 0.7f),
+        };
+        s["shoe_sneaker"] = {
+            Paint([](Vec2 p) {
+                return Union(Box(p, {0.12f, 0.4f}, {0.46f, 0.72f}, 0.08f), Box(p, {0.2f, 0.54f}, {0.88f, 0.74f}, 0.1f));
+            }),
+            Paint([](Vec2 p) { return Box(p, {0.1f, 0.72f}, {0.9f, 0.8f}, 0.03f); }, 0.55f),
+            Paint([](Vec2 p) { return Union(Segment(p, {0.4f, 0.5f}, {0.5f, 0.56f}, 0.015f), Segment(p, {0.46f, 0.46f}, {0.56f, 0.52f}, 0.015f)); }, 0.6f),
+        };
+        s["shoe_boot"] = {
+            Paint([](Vec2 p) {
+                return Union(Box(p, {0.2f, 0.1f}, {0.5f, 0.8f}, 0.04f), Box(p, {0.2f, 0.58f}, {0.84f, 0.82f}, 0.1f));
+            }),
+            Paint([](Vec2 p) { return Box(p, {0.18f, 0.8f}, {0.86f, 0.88f}, 0.02f); }, 0.55f),
+            Paint([](Vec2 p) { return Box(p, {0.2f, 0.1f}, {0.5f, 0.18f}, 0.02f); }, 0.7f),
+        };
+        s["shoe_heel"] = {
+            Paint([](Vec2 p) {
+                return Union(Polygon(p, {{0.14f, 0.34f}, {0.3f, 0.3f}, {0.86f, 0.68f}, {0.86f, 0.76f}, {0.62f, 0.76f}, {0.2f, 0.5f}}),
+                             Box(p, {0.16f, 0.46f}, {0.22f, 0.84f}));
+            }),
+            Paint([](Vec2 p) { return Circle(p, {0.5f, 0.55f}, 0.05f); }, 0.7f),
+        };
+        s["hat_sun"] = {
+            Paint([](Vec2 p) { return Ellipse(p, {0.5f, 0.64f}, {0.46f, 0.14f}); }),
+            Paint([](Vec2 p) { return Ellipse(p, {0.5f, 0.5f}, {0.2f, 0.18f}); }),
+            Paint([](Vec2 p) { return Box(p, {0.3f, 0.54f}, {0.7f, 0.6f}); }, 0.65f),
+        };
+        s["hat_cap"] = {
+            Paint([](Vec2 p) { return Intersect(Circle(p, {0.42f, 0.62f}, 0.3f), p.y - 0.62f); }),
+            Paint([](Vec2 p) { return Ellipse(p, {0.74f, 0.62f}, {0.22f, 0.05f}); }, 0.7f),
+            Paint([](Vec2 p) { return Circle(p, {0.42f, 0.33f}, 0.035f); }, 0.7f),
+        };
+        s["hat_fedora"] = {
+            Paint([](Vec2 p) { return Ellipse(p, {0.5f, 0.7f}, {0.42f, 0.08f}); }),
+            Paint([](Vec2 p) {
+                return Cut(Box(p, {0.28f, 0.3f}, {0.72f, 0.7f}, 0.1f), Ellipse(p, {0.5f, 0.3f}, {0.08f, 0.06f}));
+            }),
+            Paint([](Vec2 p) { return Box(p, {0.28f, 0.56f}, {0.72f, 0.64f}); }, 0.55f),
+        };
+        s["bag_hand"] = {
+            Paint([](Vec2 p) { return Polygon(p, {{0.22f, 0.42f}, {0.78f, 0.42f}, {0.88f, 0.86f}, {0.12f, 0.86f}}) - 0.03f; }),
+            Paint([](Vec2 p) { return Intersect(std::abs(Circle(p, {0.5f, 0.42f}, 0.18f)) - 0.03f, p.y - 0.42f); }),
+            Paint([](Vec2 p) { return Circle(p, {0.5f, 0.56f}, 0.05f); }, 0.7f),
+        };
+        s["bag_tote"] = {
+            Paint([](Vec2 p) { return Box(p, {0.18f, 0.4f}, {0.82f, 0.9f}, 0.02f); }),
+            Paint([](Vec2 p) {
+                return Union(Segment(p, {0.3f, 0.4f}, {0.34f, 0.12f}, 0.025f),
+                             Union(Segment(p, {0.34f, 0.12f}, {0.66f, 0.12f}, 0.025f), Segment(p, {0.66f, 0.12f}, {0.7f, 0.4f}, 0.025f)));
+            }),
+            Paint([](Vec2 p) { return Box(p, {0.18f, 0.56f}, {0.82f, 0.62f}); }, 0.7f),
+        };
+        s["bag_back"] = {
+            Paint([](Vec2 p) { return Box(p, {0.22f, 0.2f}, {0.78f, 0.9f}, 0.16f); }),
+            Paint([](Vec2 p) { return Box(p, {0.32f, 0.56f}, {0.68f, 0.82f}, 0.06f); }, 0.72f),
+            Paint([](Vec2 p) { return std::abs(Circle(p, {0.5f, 0.16f}, 0.1f)) - 0.025f; }),
+        };
         return s;
     }();
     return sprites;

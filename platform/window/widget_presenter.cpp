@@ -16,6 +16,9 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
+#include "engine/ui/world_canvas.h"
+#include "engine/physics/colliders.h"
+#include "engine/view/render.h"
 #include "engine/core/world.h"
 #include "platform/window/sprites.h"
 
@@ -519,6 +522,45 @@ void WidgetPresenter::DrawNotice(World& world, Vec2 window) {
     DrawText(text, ScreenBox{at, at + size}, px, Vec4(1.0f, 1.0f, 1.0f, alpha), "center");
 }
 
+void WidgetPresenter::DrawWorldCanvas(World& world, Canvas& canvas, Vec2 window, bool interactive) {
+    const WorldCanvas* hung = canvas.gameObject()->GetComponent<WorldCanvas>();
+    const Camera* cam = ActiveCamera(world);
+    if (!hung || !cam || window.y <= 0.0f || canvas.referenceResolution.x <= 0.0f) return;
+    const Transform& ct = cam->transform();
+    const Vec3 eye = ct.position();
+    const Vec3 at = canvas.transform().position();
+    const float distance = Distance(eye, at);
+    if (distance > hung->maxDistance) return;
+    // Hidden behind a wall: something other than the labelled object is hit first.
+    if (distance > 1e-3f) {
+        RaycastHit hit;
+        const GameObject* owner = canvas.gameObject();
+        if (Raycast(world, eye, (at - eye) / distance, distance, hit) && hit.distance < distance - 0.05f) {
+            const GameObject* o = hit.gameObject();
+            if (o && !owner->IsDescendantOf(o) && !o->IsDescendantOf(owner) && o != owner) return;
+        }
+    }
+    const glm::mat4 view = glm::lookAt(eye, eye + ct.forward(), ct.up());
+    const glm::mat4 proj = glm::perspective(glm::radians(cam->fieldOfView), window.x / window.y, cam->nearClip,
+                                            cam->farClip);
+    const Vec4 clip = proj * view * Vec4(at, 1.0f);
+    if (clip.w <= cam->nearClip) return;  // behind the camera
+    const Vec2 ndc = Vec2(clip.x, clip.y) / clip.w;
+    if (std::abs(ndc.x) > 1.5f || std::abs(ndc.y) > 1.5f) return;  // well off the screen
+    const Vec2 centre((ndc.x + 1.0f) * 0.5f * window.x, (1.0f - ndc.y) * 0.5f * window.y);
+    // clip.w is the depth in front of the camera: the metres the window's height spans there.
+    const float pixelsPerMetre = window.y / (2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f) * clip.w);
+    const float scale = pixelsPerMetre * hung->width / canvas.referenceResolution.x;
+    if (scale <= 1e-4f) return;
+    const Vec2 c(centre.x / scale, (window.y - centre.y) / scale);
+    const LayoutBox box{c - canvas.referenceResolution * 0.5f, c + canvas.referenceResolution * 0.5f};
+    // A label in the world is seen, not touched: it takes no presses and blocks no look.
+    const size_t hits = nextHits_.size();
+    for (GameObject* child : canvas.gameObject()->children())
+        if (!child->GetComponent<Canvas>()) Walk(world, child, box, scale, window.y, interactive);
+    nextHits_.resize(hits);
+}
+
 void WidgetPresenter::DrawAds(AdsService* ads, Vec2 window) {
     fullScreenAd_ = false;
     if (!ads) return;
@@ -602,7 +644,11 @@ void WidgetPresenter::Draw(World& world, AdsService* ads, Vec2 window, bool inte
     for (GameObject* root : world.Roots()) Finder::Find(root, canvases);
     DrawMarkers(world, window);
     std::stable_sort(canvases.begin(), canvases.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    // Labels in the world first, under every screen canvas.
+    for (const Entry& e : canvases)
+        if (e.canvas->gameObject()->GetComponent<WorldCanvas>()) DrawWorldCanvas(world, *e.canvas, window, interactive);
     for (const Entry& e : canvases) {
+        if (e.canvas->gameObject()->GetComponent<WorldCanvas>()) continue;
         const float scale = CanvasScale(e.canvas->referenceResolution, window);
         const LayoutBox box = CanvasBox(e.canvas->referenceResolution, window);
         // The canvas object itself may carry a backdrop.

@@ -102,6 +102,8 @@ private:
     void DrawAds(AdsService* ads, Vec2 windowSize);
     void DrawNotice(World& world, Vec2 windowSize);
     void DrawMarkers(World& world, Vec2 windowSize);
+    // A canvas hung in the world (WorldCanvas): at its object, facing the camera, sized by distance.
+    void DrawWorldCanvas(World& world, class Canvas& canvas, Vec2 windowSize, bool interactive);
 
     std::vector<Hit> hits_, nextHits_;
     Vec2 window_{0.0f};  // points, as of the last Draw

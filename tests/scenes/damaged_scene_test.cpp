@@ -21,11 +21,22 @@ namespace {
 
 using nlohmann::json;
 
-json ReadScene(const std::string& name) {
-    std::ifstream in(std::string(HEMLINE_SCENES_DIR) + "/" + name + ".json");
+json ReadFile(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return json::parse(s.str());
+}
+
+// The scene with every template it names from templates/NAME.json written in
+// place, so each of their values is damaged too.
+json ReadScene(const std::string& name) {
+    json scene = ReadFile(std::string(HEMLINE_SCENES_DIR) + "/" + name + ".json");
+    if (scene.contains("templates"))
+        for (json& t : scene["templates"])
+            if (t.is_string())
+                t = ReadFile(std::string(HEMLINE_SCENES_DIR) + "/templates/" + t.get<std::string>() + ".json");
+    return scene;
 }
 
 // Every leaf value with its JSON pointer.

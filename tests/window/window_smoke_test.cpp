@@ -215,6 +215,31 @@ TEST_F(WindowedGame, SpriteImagesDrawTheirPictureTintedAndFilled) {
     EXPECT_NE(errors.find("/Canvas/Unknown"), std::string::npos) << "the warning names the object: " << errors;
 }
 
+TEST_F(WindowedGame, LabelsInTheWorldHangAtTheirObjectSizedByDistanceAndNeverBehindTheCameraOrAWall) {
+    std::string errors;
+    const std::string script = "load WindowLabels\nframes 3\nscreenshot " + Shot("labels.png") + "\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    Png png;
+    ASSERT_TRUE(png.Load(Shot("labels.png"))) << "no screenshot";
+    // 60 degrees of view over 720 pixels: at 3 m a metre is 720 / (2 tan 30 * 3) = 208 pixels,
+    // so the 1 x 0.5 m label in front spans 208 x 104 pixels round the centre.
+    // The one behind the camera at x = 1 would land 208 pixels to a side;
+    // the one 20 m away is past its 12 m; one stands behind a wall.
+    const ColourProbe probes[] = {
+        {"the label in front, centre", 640, 360, 0.9f, 0.1f, 0.1f},
+        {"the label in front, near its left edge", 545, 360, 0.9f, 0.1f, 0.1f},
+        {"the label in front, near its top", 640, 312, 0.9f, 0.1f, 0.1f},
+        {"above the label", 640, 300, 0.1f, 0.1f, 0.1f},
+        {"no label mirrored from behind, left", 432, 360, 0.1f, 0.1f, 0.1f},
+        {"no label mirrored from behind, right", 848, 360, 0.1f, 0.1f, 0.1f},
+        {"no label past its distance (it would hang 94 pixels up)", 640, 266, 0.1f, 0.1f, 0.1f},
+        // 2.5 m to a side at 6 m: 260 pixels from the centre, behind an unseen wall.
+        {"no label behind a wall, left", 380, 360, 0.1f, 0.1f, 0.1f},
+        {"no label behind a wall, right", 900, 360, 0.1f, 0.1f, 0.1f},
+    };
+    ExpectColours(png, probes);
+}
+
 TEST_F(WindowedGame, BadScreenshotCommandsAreScriptErrorsNotCrashes) {
     struct Case {
         const char* line;

@@ -6,6 +6,7 @@ bool Prefs::Attach(PrefsBackend* backend, std::string& error) {
     backend_ = backend;
     values_.clear();
     pending_.clear();
+    pendingIndex_.clear();
     if (!backend_) return true;
     return backend_->Load(values_, error);
 }
@@ -35,18 +36,18 @@ void Prefs::Set(const std::string& key, PrefValue value) {
     if (it != values_.end() && it->second == value) return;  // nothing changes on disk either
     values_[key] = value;
     // Keep one pending write per key: a key set every frame costs one row, not many.
-    for (auto& change : pending_) {
-        if (!change.deleteAll && change.key == key) {
-            change.value = std::move(value);
-            return;
-        }
+    if (auto at = pendingIndex_.find(key); at != pendingIndex_.end()) {
+        pending_[at->second].value = std::move(value);
+        return;
     }
+    pendingIndex_.emplace(key, pending_.size());
     pending_.push_back({false, key, std::move(value)});
 }
 
 void Prefs::DeleteAll() {
     values_.clear();
     pending_.clear();
+    pendingIndex_.clear();
     pending_.push_back({true, {}, {}});
 }
 
@@ -59,6 +60,7 @@ bool Prefs::Commit(std::string& error) {
     if (pending_.empty()) return true;
     if (backend_ && !backend_->Commit(pending_, error)) return false;  // kept for the next try
     pending_.clear();
+    pendingIndex_.clear();
     ++commits_;
     return true;
 }

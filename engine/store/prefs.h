@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/store/prefs_backend.h"
@@ -38,6 +40,13 @@ private:
     void Set(const std::string& key, PrefValue value);
     std::map<std::string, PrefValue> values_;
     std::vector<PrefChange> pending_;
+    // Where each key's pending write sits in pending_, so a frame that writes
+    // many keys finds each one at once instead of scanning the frame's writes.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+    };
+    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> pendingIndex_;
     PrefsBackend* backend_ = nullptr;
     uint64_t commits_ = 0;
 };

@@ -30,7 +30,10 @@ void PhysicsSync::ListDynamic(Entry& e, bool dynamic) {
     auto at = std::lower_bound(dynamic_.begin(), dynamic_.end(), e.made,
                                [](const Entry* d, uint64_t made) { return d->made < made; });
     const bool listed = at != dynamic_.end() && *at == &e;
-    if (dynamic && !listed) dynamic_.insert(at, &e);
+    if (dynamic && !listed) {
+        dynamic_.insert(at, &e);
+        e.posed = true;  // written back after the next step whatever it reads
+    }
     if (!dynamic && listed) dynamic_.erase(at);
 }
 
@@ -101,6 +104,7 @@ void PhysicsSync::BeforePhysicsStep(World& world, float) {
             physics_.SetPose(e->body, p, r);
             e->position = p;
             e->rotation = r;
+            e->posed = true;
         }
     }
 }
@@ -115,7 +119,13 @@ void PhysicsSync::AfterPhysicsStep(World&, float) {
         Entry& e = *dynamic;
         Collider* c = e.collider.Get();
         if (!c || !c->IsActiveAndEnabled()) continue;
-        physics_.GetPose(e.body, e.position, e.rotation);
+        Vec3 p;
+        Quat r;
+        physics_.GetPose(e.body, p, r);
+        if (!e.posed && p == e.readPosition && r == e.readRotation) continue;  // where it was written last
+        e.posed = false;
+        e.readPosition = e.position = p;
+        e.readRotation = e.rotation = r;
         c->transform().SetPosition(e.position);
         c->transform().SetRotation(e.rotation);
         // What we wrote may differ in the last bits; compare against what the transform now says.

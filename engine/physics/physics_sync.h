@@ -51,8 +51,13 @@ private:
         const Transform* transform = nullptr;  // the collider's, the key in byTransform_
         Motion motion = Motion::Static;
         uint64_t made = 0;  // creation order: bodies are posed and read back in it
-        Vec3 position{0.0f};
+        Vec3 position{0.0f};  // the pose the body and the transform last agreed on
         Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        // Dynamic: the pose last read back, and whether the body was posed
+        // since; a body that has not moved (asleep) is not written back.
+        Vec3 readPosition{0.0f};
+        Quat readRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool posed = true;
     };
     PhysicsWorld& physics_;
     std::unordered_map<BodyId, Entry> bodies_;  // its nodes stay put, so dynamic_ may point at them

@@ -33,8 +33,12 @@ void Prefs::SetString(const std::string& key, const std::string& value) { Set(ke
 
 void Prefs::Set(const std::string& key, PrefValue value) {
     auto it = values_.find(key);
-    if (it != values_.end() && it->second == value) return;  // nothing changes on disk either
-    values_[key] = value;
+    if (it != values_.end()) {
+        if (it->second == value) return;  // nothing changes on disk either
+        it->second = value;
+    } else {
+        values_.emplace(key, value);
+    }
     // Keep one pending write per key: a key set every frame costs one row, not many.
     if (auto at = pendingIndex_.find(key); at != pendingIndex_.end()) {
         pending_[at->second].value = std::move(value);

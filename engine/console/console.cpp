@@ -390,17 +390,19 @@ bool Console::Write(const std::string& expr, const std::string& text, std::strin
         }
         return p->set(*t.component, text, error);
     }
+    // A transform's cached world pose must hear of a write in place.
+    auto* transform = dynamic_cast<Transform*>(t.component);
     if (t.at.vectorPart >= 0) {
         float v = 0;
         if (!ParseText(TypeOf<float>(), &v, text, lookup, error)) return false;
         static_cast<float*>(t.at.ptr)[t.at.vectorPart] = v;
+        if (transform) transform->LocalChanged();
         return true;
     }
-    if (!ParseText(*t.at.type, t.at.ptr, text, lookup, error)) {
-        error = expr + ": " + error;
-        return false;
-    }
-    return true;
+    const bool parsed = ParseText(*t.at.type, t.at.ptr, text, lookup, error);
+    if (transform) transform->LocalChanged();  // even a failed parse may have written a part
+    if (!parsed) error = expr + ": " + error;
+    return parsed;
 }
 
 // ---------------------------------------------------------------- lines and scripts

@@ -37,8 +37,9 @@ const StaticInfo* ClassInfo::FindStatic(std::string_view n) const {
 Transform& Component::transform() const { return owner_->transform(); }
 World& Component::world() const { return owner_->world(); }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyPending_;
+Component::~Component() {
+    // However it goes (destroyed, unloaded, its object freed), the World's lists lose it now.
+    if (owner_ && liveAt_ >= 0) owner_->world().ForgetComponent(this);
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -64,47 +65,99 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
+void Transform::SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    MarkMoved();
+}
+
+void Transform::SetLocalRotation(const Quat& r) {
+    localRotation_ = r;
+    MarkMoved();
+}
+
+void Transform::SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    MarkMoved();
+}
+
+void Transform::MarkMoved() {
+    if (watchers_ > 0) gameObject()->world().NoteMoved(this);
+    if (poseStale_ && matrixStale_) return;  // and so is every descendant, already noted
+    poseStale_ = true;
+    matrixStale_ = true;
+    for (GameObject* child : gameObject()->children()) child->transform().MarkMoved();
+}
+
+void Transform::Watch() {
+    ++watchers_;
+    Refresh();  // a stale transform is not noted again, so start fresh
+}
+
+// The same arithmetic, in the same order, as composing through the parents
+// on every call: a cached pose reads exactly as a computed one would.
+void Transform::Refresh() const {
+    if (!poseStale_) return;
+    if (const Transform* p = parent()) {
+        p->Refresh();
+        position_ = p->position_ + p->rotation_ * (p->scale_ * localPosition_);
+        rotation_ = p->rotation_ * localRotation_;
+        scale_ = p->scale_ * localScale_;
+    } else {
+        position_ = localPosition_;
+        rotation_ = localRotation_;
+        scale_ = localScale_;
+    }
+    poseStale_ = false;
+}
+
 glm::mat4 Transform::LocalToWorld() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                  glm::scale(glm::mat4(1.0f), localScale);
-    if (const Transform* p = parent()) return p->LocalToWorld() * m;
-    return m;
+    if (matrixStale_) {
+        const glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1.0f), localScale_);
+        const Transform* p = parent();
+        matrix_ = p ? p->LocalToWorld() * m : m;
+        matrixStale_ = false;
+    }
+    return matrix_;
 }
 
 Vec3 Transform::position() const {
-    if (const Transform* p = parent()) return p->TransformPoint(localPosition);
-    return localPosition;
+    Refresh();
+    return position_;
 }
 
 Quat Transform::rotation() const {
-    if (const Transform* p = parent()) return p->rotation() * localRotation;
-    return localRotation;
+    Refresh();
+    return rotation_;
 }
 
 Vec3 Transform::lossyScale() const {
-    if (const Transform* p = parent()) return p->lossyScale() * localScale;
-    return localScale;
+    Refresh();
+    return scale_;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
-    return position() + rotation() * (lossyScale() * local);
+    Refresh();
+    return position_ + rotation_ * (scale_ * local);
 }
 
 void Transform::SetPosition(const Vec3& world) {
     if (const Transform* p = parent()) {
         const Vec3 s = p->lossyScale();
         const Vec3 safe{s.x == 0 ? 1 : s.x, s.y == 0 ? 1 : s.y, s.z == 0 ? 1 : s.z};
-        localPosition = (glm::inverse(p->rotation()) * (world - p->position())) / safe;
+        localPosition_ = (glm::inverse(p->rotation()) * (world - p->position())) / safe;
     } else {
-        localPosition = world;
+        localPosition_ = world;
     }
+    MarkMoved();
 }
 
 void Transform::SetRotation(const Quat& world) {
     if (const Transform* p = parent())
-        localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
+        localRotation_ = glm::normalize(glm::inverse(p->rotation()) * world);
     else
-        localRotation = glm::normalize(world);
+        localRotation_ = glm::normalize(world);
+    MarkMoved();
 }
 
 void Transform::Rotate(const Vec3& axis, float degrees) { SetRotation(AngleAxisDegrees(degrees, axis) * rotation()); }
@@ -128,11 +181,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     self->parent_ = np;
     if (np) np->children_.push_back(self);
     self->world().ReparentRoot(self, op, np);
+    MarkMoved();  // the pose now composes with another parent's
     if (worldPositionStays) {
         SetPosition(p);
         SetRotation(r);
         const Vec3 ps = np ? np->transform().lossyScale() : Vec3(1.0f);
-        localScale = Vec3(ps.x ? s.x / ps.x : s.x, ps.y ? s.y / ps.y : s.y, ps.z ? s.z / ps.z : s.z);
+        SetLocalScale(Vec3(ps.x ? s.x / ps.x : s.x, ps.y ? s.y / ps.y : s.y, ps.z ? s.z / ps.z : s.z));
     }
     self->world().ActivationChanged(self);
 }

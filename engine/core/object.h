@@ -48,6 +48,7 @@ private:
 class Component : public Object {
 public:
     static constexpr const char* kClassName = "Component";
+    ~Component() override;
     virtual const ClassInfo& Class() const = 0;
 
     GameObject* gameObject() const { return owner_; }
@@ -85,7 +86,7 @@ public:
     enum class Mover { Physics, Code, OwnBody };
     virtual Mover MovesItsObject() const { return Mover::Physics; }
 
-    bool IsActiveAndEnabled() const;
+    bool IsActiveAndEnabled() const;  // inline, under GameObject
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     // The free SetEnabled(ref, on) below, also here so a component can call it
@@ -108,8 +109,14 @@ private:
     friend class World;
     friend class GameObject;
     friend class TemplateCopier;
+    friend class Timer;
     friend struct SceneBuilder;
     GameObject* owner_ = nullptr;
+    uint32_t invokes_ = 0;  // the timer's calls waiting on this component
+    // Where the World lists it once awoken (see ComponentList); -1: not listed.
+    int32_t liveAt_ = -1;
+    int32_t updateAt_ = -1;
+    int32_t fixedUpdateAt_ = -1;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -123,17 +130,31 @@ public:
     static constexpr const char* kClassName = "Behaviour";
 };
 
+// Pose relative to the parent, and the world pose it makes. The world pose is
+// cached and goes stale, with the whole subtree's, when this transform or an
+// ancestor moves; so every change goes through the setters (or, after a
+// write through reflection, LocalChanged). A watched transform tells its
+// World when it may have moved (physics keeps bodies in step that way).
 class Transform final : public Component {
     HM_COMPONENT(Transform)
 public:
-    Vec3 localPosition{0.0f};                    // m from the parent (or the world's origin)
-    Quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};  // from the parent; no field: scenes give an Euler "rotation"
-    Vec3 localScale{1.0f};                       // times the parent's, per local axis
-
+    // The local pose is read here and set through the setters, so the cached
+    // world pose knows when it moved. Scene files and the console name the
+    // fields "localPosition" and "localScale" (the rotation comes as Euler
+    // "rotation" in a scene).
     static void Reflect(Reflector<Self>& r) {
-        HM_FIELD(r, localPosition);
-        HM_FIELD(r, localScale);
+        r.Field("localPosition", &Self::localPosition_);
+        r.Field("localScale", &Self::localScale_);
     }
+
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const Vec3& p);
+    void SetLocalRotation(const Quat& r);
+    void SetLocalScale(const Vec3& s);
+    // The local fields were written in place (the console's set, a scene file).
+    void LocalChanged() { MarkMoved(); }
 
     Transform* parent() const;
     // worldPositionStays keeps the world pose, otherwise the local one.
@@ -151,6 +172,29 @@ public:
     glm::mat4 LocalToWorld() const;
     Vec3 TransformPoint(const Vec3& local) const;
     void Rotate(const Vec3& axis, float degrees);  // about a world axis
+
+    // While watched (a count: each watcher once), a move of this transform or
+    // an ancestor puts it on the World's list of moved transforms.
+    void Watch();
+    void Unwatch() { if (watchers_ > 0) --watchers_; }
+
+private:
+    friend class World;
+    void MarkMoved();      // this one and its subtree: caches stale, watched ones noted
+    void Refresh() const;  // the cached world pose, from the parent's
+
+    Vec3 localPosition_{0.0f};                     // m from the parent (or the world's origin)
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};   // from the parent; default none
+    Vec3 localScale_{1.0f};                        // times the parent's, per local axis
+    mutable Vec3 position_{0.0f};                  // cached world pose, valid unless poseStale_
+    mutable Quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable Vec3 scale_{1.0f};
+    mutable glm::mat4 matrix_{1.0f};               // cached LocalToWorld, valid unless matrixStale_
+    // A stale one's whole subtree is stale too, so marking stops where it finds one.
+    mutable bool poseStale_ = true;
+    mutable bool matrixStale_ = true;
+    bool inMovedList_ = false;  // on the World's list of moved transforms
+    uint16_t watchers_ = 0;
 };
 
 class GameObject final : public Object {
@@ -221,7 +265,12 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     Transform* transform_ = nullptr;
     std::string templateName_;  // for copies: the template they came from
+    int32_t ownedAt_ = -1;      // index in the World's owned objects; -1: not owned there
 };
+
+inline bool Component::IsActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyPending_;
+}
 
 // True when c is of the registered class named className or derives from it.
 bool IsOfClass(const Component& c, const std::string& className);
@@ -262,6 +311,10 @@ const ClassInfo& ClassOf() {
             c.statics = std::move(r.statics);
             c.create = [] { return std::unique_ptr<Component>(new T()); };
         }
+        // &T::Update names Component's own unless T or a base between overrides it
+        // (an override must be public for this to compile).
+        c.updates = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+        c.fixedUpdates = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
         c.cast = [](Component* comp) -> void* { return static_cast<T*>(comp); };
         c.isInstance = [](const Component* comp) { return dynamic_cast<const T*>(comp) != nullptr; };
         return c;

@@ -72,6 +72,10 @@ struct ClassInfo {
     std::function<std::unique_ptr<Component>()> create;
     void* (*cast)(Component*) = nullptr;        // component -> owner pointer the accessors take
     bool (*isInstance)(const Component*) = nullptr;
+    // Whether the class (or a base below Component) overrides Update or
+    // FixedUpdate: the World walks only those components each frame and step.
+    bool updates = false;
+    bool fixedUpdates = false;
     const FieldInfo* FindField(std::string_view n) const;
     const OpInfo* FindOp(std::string_view n) const;
     const StaticInfo* FindStatic(std::string_view n) const;

@@ -19,9 +19,9 @@ TemplateCopier::Copy TemplateCopier::Make(World& world, GameObject* original) {
         out.objects.push_back(std::move(dst));
         d->tag = src->tag;
         d->activeSelf_ = src->activeSelf_;
-        d->transform_->localPosition = src->transform_->localPosition;
-        d->transform_->localRotation = src->transform_->localRotation;
-        d->transform_->localScale = src->transform_->localScale;
+        d->transform_->SetLocalPosition(src->transform_->localPosition());
+        d->transform_->SetLocalRotation(src->transform_->localRotation());
+        d->transform_->SetLocalScale(src->transform_->localScale());
         remap[src] = d;
         remap[src->transform_] = d->transform_;
         for (auto& c : src->components_) {

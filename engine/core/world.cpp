@@ -62,10 +62,15 @@ std::unique_ptr<GameObject> World::NewDetached(const std::string& name) {
     return std::make_unique<GameObject>(*this, name);
 }
 
+void World::Own(std::unique_ptr<GameObject> object) {
+    object->ownedAt_ = static_cast<int32_t>(owned_.size());
+    owned_.push_back(std::move(object));
+}
+
 GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
     auto obj = NewDetached(name);
     GameObject* raw = obj.get();
-    owned_.push_back(std::move(obj));
+    Own(std::move(obj));
     if (parent) {
         raw->parent_ = parent;
         parent->children_.push_back(raw);
@@ -96,7 +101,10 @@ void World::MarkLive(GameObject* root) {
 void World::AwakeOnce(Component* c) {
     if (c->awoken_) return;
     c->awoken_ = true;
-    live_.push_back(c);
+    live_.Add(c);
+    const ClassInfo& cls = c->Class();
+    if (cls.updates) updaters_.Add(c);
+    if (cls.fixedUpdates) fixedUpdaters_.Add(c);
     c->Awake();
 }
 
@@ -179,7 +187,7 @@ GameObject* World::Instantiate(GameObject* original, const Vec3& position, const
     }
     TemplateCopier::Copy copy = copier_.Make(*this, original);
     GameObject* root = copy.root;
-    for (auto& o : copy.objects) owned_.push_back(std::move(o));
+    for (auto& o : copy.objects) Own(std::move(o));
     if (parent) {
         root->parent_ = parent->gameObject();
         parent->gameObject()->children_.push_back(root);
@@ -231,14 +239,16 @@ void World::DestroyNow(GameObject* object) {
     } else {
         roots_.erase(std::remove(roots_.begin(), roots_.end(), object), roots_.end());
     }
-    // Free children before parents (they are later in `tree`).
+    // Free children before parents (they are later in `tree`); the last
+    // owned object takes the freed one's place.
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         GameObject* o = *it;
-        auto own = std::find_if(owned_.begin(), owned_.end(), [o](const auto& u) { return u.get() == o; });
-        if (own != owned_.end()) {
-            std::swap(*own, owned_.back());
-            owned_.pop_back();
-        }
+        if (o->ownedAt_ < 0) continue;
+        const auto at = static_cast<size_t>(o->ownedAt_);
+        o->ownedAt_ = -1;
+        std::swap(owned_[at], owned_.back());
+        owned_[at]->ownedAt_ = static_cast<int32_t>(at);
+        owned_.pop_back();
     }
 }
 
@@ -353,16 +363,49 @@ void World::RunFixedSteps() {
         accumulator_ -= step;
         time_.inFixedStep = true;
         time_.deltaTime = step;
-        for (size_t i = 0, n = live_.size(); i < n; ++i) {
-            Component* c = live_[i].Get();
-            if (c && c->started_ && c->IsActiveAndEnabled()) c->FixedUpdate();
-        }
+        RunUpdates(fixedUpdaters_, &Component::FixedUpdate);
         for (auto& s : systems_) s->BeforePhysicsStep(*this, step);
         for (auto& s : systems_) s->PhysicsStep(*this, step);
         for (auto& s : systems_) s->AfterPhysicsStep(*this, step);
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
     }
+}
+
+void World::RunUpdates(ComponentList& list, void (Component::*update)()) {
+    // Those joining during the walk (woken by an update) wait for the next one.
+    ++walking_;
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        Component* c = list[i];
+        if (c && c->started_ && c->IsActiveAndEnabled()) (c->*update)();
+    }
+    --walking_;
+}
+
+void World::ForgetComponent(Component* c) {
+    live_.Remove(c);
+    updaters_.Remove(c);
+    fixedUpdaters_.Remove(c);
+}
+
+void World::NoteMoved(Transform* t) {
+    if (t->inMovedList_) return;
+    t->inMovedList_ = true;
+    moved_.push_back(t);
+}
+
+void World::TakeMovedTransforms(std::vector<Ref<Transform>>& out) {
+    out.clear();
+    out.swap(moved_);
+    for (const auto& r : out)
+        if (Transform* t = r.Get()) t->inMovedList_ = false;
+}
+
+void World::CompactLists() {
+    if (walking_ > 0) return;  // a scene loaded from inside an update: the end of the frame does it
+    live_.Compact();
+    updaters_.Compact();
+    fixedUpdaters_.Compact();
 }
 
 void World::Frame(float realSeconds) {
@@ -380,10 +423,7 @@ void World::Frame(float realSeconds) {
     RunStarts();
     RunFixedSteps();
     RunStarts();
-    for (size_t i = 0, n = live_.size(); i < n; ++i) {
-        Component* c = live_[i].Get();
-        if (c && c->started_ && c->IsActiveAndEnabled()) c->Update();
-    }
+    RunUpdates(updaters_, &Component::Update);
     timer_.Run(time_.time);
     routines_.Run(time_);
     for (auto& s : systems_) s->AfterUpdate(*this, time_.deltaTime);
@@ -403,7 +443,7 @@ void World::EndOfFrame() {
         for (auto& r : objs)
             if (GameObject* o = r.Get(); o && !o->destroyPending_) DestroyNow(o);
     }
-    std::erase_if(live_, [](const Ref<Component>& r) { return !r.Get(); });
+    CompactLists();
 
     if (!pendingScene_.empty()) {
         const std::string name = std::move(pendingScene_);
@@ -436,7 +476,7 @@ void World::UnloadScene() {
         if (!root->survivesLoad_) DestroyNow(root);
     toDestroy_.clear();
     componentsToDestroy_.clear();
-    std::erase_if(live_, [](const Ref<Component>& r) { return !r.Get(); });
+    CompactLists();
     templates_.clear();
     copier_.ResetNames();
 }
@@ -458,7 +498,7 @@ bool World::SwapInScene(const std::string& name, std::string& error) {
     std::vector<GameObject*> roots;
     for (auto& o : loaded.objects) {
         if (!o->parent_) roots.push_back(o.get());
-        owned_.push_back(std::move(o));
+        Own(std::move(o));
     }
     // Everything is live before anything wakes, so Awake can find any object.
     for (auto* r : roots) {

@@ -53,6 +53,43 @@ public:
 using WorldSystemMaker = std::unique_ptr<WorldSystem> (*)(World& world);
 void RegisterWorldSystem(WorldSystemMaker make);  // once per maker; again does nothing
 
+// Components in the order they joined a list, as the World walks them each
+// frame. One that leaves (freed) leaves a hole, so a walk by index stays
+// valid while components join (at the end) and leave; Compact closes the
+// holes between walks. Each component keeps its own index (the member `at`).
+class ComponentList {
+public:
+    explicit ComponentList(int32_t Component::*at) : at_(at) {}
+    void Add(Component* c) {
+        c->*at_ = static_cast<int32_t>(items_.size());
+        items_.push_back(c);
+    }
+    void Remove(Component* c) {
+        if (c->*at_ < 0) return;
+        items_[static_cast<size_t>(c->*at_)] = nullptr;
+        c->*at_ = -1;
+        ++holes_;
+    }
+    void Compact() {
+        if (holes_ == 0) return;
+        size_t n = 0;
+        for (Component* c : items_)
+            if (c) {
+                c->*at_ = static_cast<int32_t>(n);
+                items_[n++] = c;
+            }
+        items_.resize(n);
+        holes_ = 0;
+    }
+    size_t size() const { return items_.size(); }
+    Component* operator[](size_t i) const { return items_[i]; }  // null: a hole
+
+private:
+    int32_t Component::*at_;
+    std::vector<Component*> items_;
+    size_t holes_ = 0;
+};
+
 class World {
 public:
     explicit World(Services services = {});
@@ -150,9 +187,16 @@ public:
     std::unique_ptr<GameObject> NewDetached(const std::string& name);
     // Every awoken component in wake order, without copying the list.
     template <class F> void ForEachComponent(F&& f) const {
-        for (const auto& r : live_)
-            if (Component* c = r.Get()) f(c);
+        for (size_t i = 0; i < live_.size(); ++i)
+            if (Component* c = live_[i]) f(c);
     }
+    // A component being freed leaves the World's lists (Component's destructor).
+    void ForgetComponent(Component* c);
+    // Watched transforms that may have moved (Transform::Watch): noted once
+    // each until taken; out gets them, in the order noted, and the World's
+    // list starts again empty (the two swap, so neither allocates anew).
+    void NoteMoved(Transform* t);
+    void TakeMovedTransforms(std::vector<Ref<Transform>>& out);
 
 private:
     void MarkLive(GameObject* root);             // the whole tree is part of the scene now
@@ -162,6 +206,9 @@ private:
     void DisableComponent(Component* c);
     void RunStarts();
     void RunFixedSteps();
+    void RunUpdates(ComponentList& list, void (Component::*update)());
+    void CompactLists();
+    void Own(std::unique_ptr<GameObject> object);
     void EndOfFrame();
     void DestroyNow(GameObject* object);
     void DestroyComponentNow(Component* c);
@@ -179,11 +226,19 @@ private:
     Input input_;
     std::vector<std::unique_ptr<WorldSystem>> systems_;  // from the registered makers, in their order
 
+    // Awoken components in wake order; of those, the ones whose class has an
+    // Update or a FixedUpdate, so the frame walks only what has work. Before
+    // owned_: freeing the objects takes their components off these lists.
+    ComponentList live_{&Component::liveAt_};
+    ComponentList updaters_{&Component::updateAt_};
+    ComponentList fixedUpdaters_{&Component::fixedUpdateAt_};
+    int walking_ = 0;  // walks of the lists under way; no compaction meanwhile
+
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object of the world, templates aside
     std::vector<GameObject*> roots_;
     std::vector<std::unique_ptr<GameObject>> templates_;
-    std::vector<Ref<Component>> live_;      // awoken components, in wake order
     std::vector<Ref<Component>> toStart_;
+    std::vector<Ref<Transform>> moved_;  // see NoteMoved
     std::vector<Ref<GameObject>> toDestroy_;
     std::vector<Ref<Component>> componentsToDestroy_;
     Timer timer_;

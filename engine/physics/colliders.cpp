@@ -36,6 +36,7 @@ void Collider::OnEnable() {
     if (AnyMoves(*gameObject(), Component::Mover::OwnBody)) return;
     if (body_) {
         sync->physics().SetEnabled(body_, true);
+        world().NoteMoved(&transform());  // it may have moved while switched off
         return;
     }
     BodyDesc d;

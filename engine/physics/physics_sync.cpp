@@ -12,13 +12,29 @@ std::unique_ptr<WorldSystem> PhysicsSync::Make(World& world) {
 }
 
 void PhysicsSync::Add(BodyId body, Collider* collider, Motion motion) {
-    Entry e;
+    Transform& t = collider->transform();
+    Entry& e = bodies_[body];
+    e.body = body;
     e.collider = collider;
+    e.transform = &t;
     e.motion = motion;
-    e.position = collider->transform().position();
-    e.rotation = collider->transform().rotation();
-    bodies_[body] = e;
-    order_.push_back(body);
+    e.made = ++made_;
+    e.position = t.position();
+    e.rotation = t.rotation();
+    t.Watch();
+    byTransform_.emplace(&t, body);
+    ListDynamic(e, motion == Motion::Dynamic);
+}
+
+void PhysicsSync::ListDynamic(Entry& e, bool dynamic) {
+    auto at = std::lower_bound(dynamic_.begin(), dynamic_.end(), e.made,
+                               [](const Entry* d, uint64_t made) { return d->made < made; });
+    const bool listed = at != dynamic_.end() && *at == &e;
+    if (dynamic && !listed) {
+        dynamic_.insert(at, &e);
+        e.posed = true;  // written back after the next step whatever it reads
+    }
+    if (!dynamic && listed) dynamic_.erase(at);
 }
 
 void PhysicsSync::Remove(BodyId body) {
@@ -32,12 +48,24 @@ void PhysicsSync::Remove(BodyId body) {
         Collider* other = ColliderOf(o);
         if (trigger && other) Deliver(TriggerEvent::Kind::Exit, trigger, other);
     }
-    bodies_.erase(body);
-    order_.erase(std::remove(order_.begin(), order_.end(), body), order_.end());
+    auto it = bodies_.find(body);
+    if (it == bodies_.end()) return;
+    Entry& e = it->second;
+    ListDynamic(e, false);
+    for (auto [at, end] = byTransform_.equal_range(e.transform); at != end; ++at)
+        if (at->second == body) {
+            byTransform_.erase(at);
+            break;
+        }
+    if (Collider* c = e.collider.Get()) c->transform().Unwatch();
+    bodies_.erase(it);
 }
 
 void PhysicsSync::SetMotion(BodyId body, Motion motion) {
-    if (auto it = bodies_.find(body); it != bodies_.end()) it->second.motion = motion;
+    if (auto it = bodies_.find(body); it != bodies_.end()) {
+        it->second.motion = motion;
+        ListDynamic(it->second, motion == Motion::Dynamic);
+    }
 }
 
 Collider* PhysicsSync::ColliderOf(BodyId body) const {
@@ -55,19 +83,28 @@ void PhysicsSync::RemoveCharacter(Component* owner) {
     std::erase_if(characters_, [owner](const Character& ch) { return !ch.owner.Get() || ch.owner.Get() == owner; });
 }
 
-void PhysicsSync::BeforePhysicsStep(World&, float) {
+void PhysicsSync::BeforePhysicsStep(World& world, float) {
     // Whatever code moved since the last step is put where it now is; for a
     // dynamic body that is a teleport, otherwise the body follows.
-    for (BodyId id : order_) {
-        Entry& e = bodies_[id];
-        Collider* c = e.collider.Get();
-        if (!c || !c->IsActiveAndEnabled()) continue;
+    world.TakeMovedTransforms(moved_);
+    toPose_.clear();
+    for (const Ref<Transform>& r : moved_) {
+        const Transform* t = r.Get();
+        if (!t) continue;
+        for (auto [at, end] = byTransform_.equal_range(t); at != end; ++at)
+            if (auto it = bodies_.find(at->second); it != bodies_.end()) toPose_.push_back(&it->second);
+    }
+    std::sort(toPose_.begin(), toPose_.end(), [](const Entry* a, const Entry* b) { return a->made < b->made; });
+    for (Entry* e : toPose_) {
+        Collider* c = e->collider.Get();
+        if (!c || !c->IsActiveAndEnabled()) continue;  // looked at again when switched on
         const Vec3 p = c->transform().position();
         const Quat r = c->transform().rotation();
-        if (p != e.position || r != e.rotation) {
-            physics_.SetPose(id, p, r);
-            e.position = p;
-            e.rotation = r;
+        if (p != e->position || r != e->rotation) {
+            physics_.SetPose(e->body, p, r);
+            e->position = p;
+            e->rotation = r;
+            e->posed = true;
         }
     }
 }
@@ -78,12 +115,17 @@ void PhysicsSync::PhysicsStep(World&, float dt) {
 }
 
 void PhysicsSync::AfterPhysicsStep(World&, float) {
-    for (BodyId id : order_) {
-        Entry& e = bodies_[id];
-        if (e.motion != Motion::Dynamic) continue;
+    for (Entry* dynamic : dynamic_) {
+        Entry& e = *dynamic;
         Collider* c = e.collider.Get();
         if (!c || !c->IsActiveAndEnabled()) continue;
-        physics_.GetPose(id, e.position, e.rotation);
+        Vec3 p;
+        Quat r;
+        physics_.GetPose(e.body, p, r);
+        if (!e.posed && p == e.readPosition && r == e.readRotation) continue;  // where it was written last
+        e.posed = false;
+        e.readPosition = e.position = p;
+        e.readRotation = e.rotation = r;
         c->transform().SetPosition(e.position);
         c->transform().SetRotation(e.rotation);
         // What we wrote may differ in the last bits; compare against what the transform now says.

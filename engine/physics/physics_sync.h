@@ -3,6 +3,12 @@
 // bodies follow their transforms before each step, dynamic bodies and
 // walking characters write their transforms after it, and trigger events go
 // to the behaviours of both objects.
+//
+// Nothing is polled: each body's transform is watched (Transform::Watch), so
+// before a step only the bodies whose transform moved since the last one are
+// looked at, in the order the bodies were made; after it, only the dynamic
+// ones. A collider switched off misses the moves meanwhile and is looked at
+// again when switched back on.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,14 +46,28 @@ public:
 
 private:
     struct Entry {
+        BodyId body = 0;
         Ref<Collider> collider;
+        const Transform* transform = nullptr;  // the collider's, the key in byTransform_
         Motion motion = Motion::Static;
-        Vec3 position{0.0f};
+        uint64_t made = 0;  // creation order: bodies are posed and read back in it
+        Vec3 position{0.0f};  // the pose the body and the transform last agreed on
         Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        // Dynamic: the pose last read back, and whether the body was posed
+        // since; a body that has not moved (asleep) is not written back.
+        Vec3 readPosition{0.0f};
+        Quat readRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool posed = true;
     };
     PhysicsWorld& physics_;
-    std::unordered_map<BodyId, Entry> bodies_;
-    std::vector<BodyId> order_;  // creation order: deterministic walks
+    std::unordered_map<BodyId, Entry> bodies_;  // its nodes stay put, so dynamic_ may point at them
+    std::unordered_multimap<const Transform*, BodyId> byTransform_;
+    std::vector<Entry*> dynamic_;  // the Dynamic entries, in creation order
+    uint64_t made_ = 0;
+    // Per step, kept between steps so that a quiet step allocates nothing.
+    std::vector<Ref<Transform>> moved_;
+    std::vector<Entry*> toPose_;
+    void ListDynamic(Entry& e, bool dynamic);
     std::unordered_map<BodyId, Ref<Collider>> characterColliders_;
     // Trigger overlaps reported so far (trigger, other): a collider destroyed
     // inside a volume gets its leaving reported while it still exists.

@@ -57,7 +57,7 @@ void FirstPersonController::Teleport(const Vec3& feet, float yawDegrees) {
     yaw_ = yawDegrees;
     pitch_ = 0.0f;
     transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
-    if (Transform* v = view.Get()) v->localRotation = QuatIdentity();
+    if (Transform* v = view.Get()) v->SetLocalRotation(QuatIdentity());
     if (PhysicsSync* sync = world().System<PhysicsSync>(); sync && character_) sync->physics().TeleportCharacter(character_, feet);
     lastFeet_ = feet;
 }
@@ -73,7 +73,7 @@ void FirstPersonController::LookAt(const Vec3& point) {
     pitch_ = glm::clamp(glm::degrees(std::atan2(d.y, flat)), minPitch, maxPitch);
     transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
     // Positive pitch looks up: a rotation by pitch about the view's right.
-    if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(pitch_, kRight);
+    if (Transform* v = view.Get()) v->SetLocalRotation(AngleAxisDegrees(pitch_, kRight));
 }
 
 void FirstPersonController::FixedUpdate() {
@@ -114,7 +114,7 @@ void FirstPersonController::Update() {
     yaw_ -= look.x * lookSensitivityX;
     pitch_ = glm::clamp(pitch_ + look.y * lookSensitivityY, minPitch, maxPitch);
     transform().SetRotation(AngleAxisDegrees(yaw_, kUp));
-    if (Transform* v = view.Get()) v->localRotation = AngleAxisDegrees(pitch_, kRight);
+    if (Transform* v = view.Get()) v->SetLocalRotation(AngleAxisDegrees(pitch_, kRight));
 }
 
 }  // namespace hm

@@ -198,15 +198,19 @@ struct SceneBuilder {
             o->activeSelf_ = j["active"].get<bool>();
         }
         Transform& t = o->transform();
-        if (j.contains("position") && !ReadVec3(j["position"], t.localPosition))
-            return Fail(path + ".position", "expected an array of 3 numbers");
-        if (j.contains("rotation")) {
-            Vec3 e;
-            if (!ReadVec3(j["rotation"], e)) return Fail(path + ".rotation", "expected 3 angles in degrees");
-            t.localRotation = EulerDegrees(e);
+        Vec3 v;
+        if (j.contains("position")) {
+            if (!ReadVec3(j["position"], v)) return Fail(path + ".position", "expected an array of 3 numbers");
+            t.SetLocalPosition(v);
         }
-        if (j.contains("scale") && !ReadVec3(j["scale"], t.localScale))
-            return Fail(path + ".scale", "expected an array of 3 numbers");
+        if (j.contains("rotation")) {
+            if (!ReadVec3(j["rotation"], v)) return Fail(path + ".rotation", "expected 3 angles in degrees");
+            t.SetLocalRotation(EulerDegrees(v));
+        }
+        if (j.contains("scale")) {
+            if (!ReadVec3(j["scale"], v)) return Fail(path + ".scale", "expected an array of 3 numbers");
+            t.SetLocalScale(v);
+        }
 
         if (j.contains("components")) {
             const json& comps = j["components"];
@@ -264,6 +268,7 @@ struct SceneBuilder {
                 }
                 given.insert(f->name);
             }
+            if (auto* t = dynamic_cast<Transform*>(p.component)) t->LocalChanged();  // written in place
             // Arrays a scene must fill: what the file gave, or the class's default.
             for (const auto& f : cls.fields) {
                 if (f.minLength == 0) continue;

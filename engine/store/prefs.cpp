@@ -6,6 +6,7 @@ bool Prefs::Attach(PrefsBackend* backend, std::string& error) {
     backend_ = backend;
     values_.clear();
     pending_.clear();
+    pendingIndex_.clear();
     if (!backend_) return true;
     std::map<std::string, PrefValue> loaded;
     if (!backend_->Load(loaded, error)) return false;
@@ -35,22 +36,25 @@ void Prefs::SetString(std::string_view key, const std::string& value) { Set(key,
 
 void Prefs::Set(std::string_view key, PrefValue value) {
     auto it = values_.find(key);
-    if (it != values_.end() && it->second == value) return;  // nothing changes on disk either
-    if (it != values_.end()) it->second = value;
-    else values_.emplace(std::string(key), value);
-    // Keep one pending write per key: a key set every frame costs one row, not many.
-    for (auto& change : pending_) {
-        if (!change.deleteAll && change.key == key) {
-            change.value = std::move(value);
-            return;
-        }
+    if (it != values_.end()) {
+        if (it->second == value) return;  // nothing changes on disk either
+        it->second = value;
+    } else {
+        values_.emplace(std::string(key), value);
     }
+    // Keep one pending write per key: a key set every frame costs one row, not many.
+    if (auto at = pendingIndex_.find(key); at != pendingIndex_.end()) {
+        pending_[at->second].value = std::move(value);
+        return;
+    }
+    pendingIndex_.emplace(std::string(key), pending_.size());
     pending_.push_back({false, std::string(key), std::move(value)});
 }
 
 void Prefs::DeleteAll() {
     values_.clear();
     pending_.clear();
+    pendingIndex_.clear();
     pending_.push_back({true, {}, {}});
 }
 
@@ -63,6 +67,7 @@ bool Prefs::Commit(std::string& error) {
     if (pending_.empty()) return true;
     if (backend_ && !backend_->Commit(pending_, error)) return false;  // kept for the next try
     pending_.clear();
+    pendingIndex_.clear();
     ++commits_;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/store/prefs_backend.h"
@@ -44,6 +45,13 @@ private:
     void Set(std::string_view key, PrefValue value);
     Values values_;
     std::vector<PrefChange> pending_;
+    // Where each key's pending write sits in pending_, so a frame that writes
+    // many keys finds each one at once instead of scanning the frame's writes.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+    };
+    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> pendingIndex_;
     PrefsBackend* backend_ = nullptr;
     uint64_t commits_ = 0;
 };

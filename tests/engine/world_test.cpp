@@ -325,6 +325,151 @@ TEST_F(WorldTest, TransformsComposeThroughParents) {
     EXPECT_NE(world.FindPath("/C"), nullptr);
 }
 
+TEST_F(WorldTest, ACachedWorldPoseFollowsEveryMoveOfAnAncestorAndAChangeOfParent) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "P", "position": [1, 0, 0], "children": [
+                                         {"name": "C", "position": [0, 0, 2], "children": [
+                                             {"name": "G", "position": [0, 1, 0]}]}]}]})"));
+    Transform& p = world.FindPath("/P")->transform();
+    Transform& c = world.FindPath("/P/C")->transform();
+    Transform& g = world.FindPath("/P/C/G")->transform();
+    const auto expectAt = [&g](Vec3 want, const char* after) {
+        EXPECT_NEAR(glm::distance(g.position(), want), 0.0f, 1e-5f) << after;
+        const Vec3 viaMatrix = Vec3(g.LocalToWorld() * glm::vec4(0, 0, 0, 1));
+        EXPECT_NEAR(glm::distance(viaMatrix, want), 0.0f, 1e-5f) << after << " (matrix)";
+    };
+    expectAt(Vec3(1, 1, 2), "as loaded");
+    p.SetPosition(Vec3(5, 0, 0));
+    expectAt(Vec3(5, 1, 2), "the grandparent moved");
+    p.SetLocalRotation(AngleAxisDegrees(90.0f, kUp));
+    expectAt(Vec3(7, 1, 0), "the grandparent turned");
+    p.SetLocalScale(Vec3(2.0f));
+    expectAt(Vec3(9, 2, 0), "the grandparent grew");
+    c.SetParent(nullptr, false);
+    expectAt(Vec3(0, 1, 2), "the parent left, keeping its local pose");
+    c.SetParent(&p, true);
+    expectAt(Vec3(0, 1, 2), "the parent came back, keeping its world pose");
+    p.SetPosition(Vec3(6, 0, 0));
+    expectAt(Vec3(1, 1, 2), "the grandparent moved again");
+}
+
+// A behaviour that does its work in Update, and one that inherits that Update
+// without declaring its own: the World must still call it every frame.
+class Ticking : public Behaviour {
+public:
+    std::string label = "?";
+    void Update() override { Calls().push_back(label + ".Update"); }
+};
+class Heir final : public Ticking {
+    HM_COMPONENT(Heir)
+public:
+    static void Reflect(Reflector<Heir>& r) { r.Field("label", &Heir::label); }
+};
+
+// In its first Update, adds a Recorder to its own object and switches /Later off.
+class Adder final : public Behaviour {
+    HM_COMPONENT(Adder)
+public:
+    static void Reflect(Reflector<Adder>&) {}
+    void Update() override {
+        Calls().push_back("adder.Update");
+        if (done_) return;
+        done_ = true;
+        gameObject()->AddComponent<Recorder>()->label = "added";
+        world().FindPath("/Later")->SetActive(false);
+    }
+
+private:
+    bool done_ = false;
+};
+
+TEST_F(WorldTest, ComponentsAddedInAnUpdateAreUpdatedFromTheNextFrameAndSwitchedOffOnesAtOnceNot) {
+    Register<Heir>();
+    Register<Adder>();
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Adder"}]},
+                                     {"name": "Later", "components": [{"type": "Recorder", "label": "later"}]},
+                                     {"name": "H", "components": [{"type": "Heir", "label": "heir"}]}]})"));
+    Calls().clear();
+    world.Frame(0.001f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"later.Start", "adder.Update", "?.Awake", "?.OnEnable",
+                                                 "later.OnDisable", "heir.Update"}));
+    Calls().clear();
+    world.Frame(0.001f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"added.Start", "adder.Update", "heir.Update", "added.Update"}));
+}
+
+TEST_F(WorldTest, UpdatesKeepWakeOrderAcrossDestructionsAndNewArrivals) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
+                                     {"name": "B", "components": [{"type": "Recorder", "label": "b"}]},
+                                     {"name": "C", "components": [{"type": "Recorder", "label": "c"}]}]})"));
+    Frames(1);
+    world.Destroy(world.FindPath("/B"));
+    Frames(1);
+    // C's place in the lists moved up when B's was closed; destroying it must free that place.
+    world.Destroy(world.FindPath("/C")->GetComponent<Recorder>());
+    for (const char* label : {"d", "e"}) world.CreateObject(label)->AddComponent<Recorder>()->label = label;
+    Frames(1);
+    Calls().clear();
+    world.Frame(0.021f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a.FixedUpdate", "d.FixedUpdate", "e.FixedUpdate", "a.Update",
+                                                 "d.Update", "e.Update"}));
+}
+
+// Timer calls that record themselves, one that cancels another's, one that
+// schedules another at once.
+class Timed final : public Behaviour {
+    HM_COMPONENT(Timed)
+public:
+    static void Reflect(Reflector<Timed>& r) {
+        HM_OP(r, A);
+        HM_OP(r, B);
+        HM_OP(r, Cut);
+        HM_OP(r, Chain);
+    }
+    std::string label = "?";
+    Ref<Timed> other;
+    void A() { Calls().push_back(label + ".A"); }
+    void B() { Calls().push_back(label + ".B"); }
+    void Cut() {
+        Calls().push_back(label + ".Cut");
+        other->CancelInvoke("A");
+    }
+    void Chain() {
+        Calls().push_back(label + ".Chain");
+        Invoke("A", 0.0f);
+    }
+};
+
+TEST_F(WorldTest, TimerCallsRunEarliestFirstTiesInSchedulingOrderAndSeeCancelsAndNewCallsAtOnce) {
+    Register<Timed>();
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "X", "components": [{"type": "Timed"}]},
+                                     {"name": "Y", "components": [{"type": "Timed"}]}]})"));
+    Timed* x = world.FindPath("/X")->GetComponent<Timed>();
+    Timed* y = world.FindPath("/Y")->GetComponent<Timed>();
+    x->label = "x";
+    y->label = "y";
+    y->other = x;
+    // Many calls made and cancelled first: the timer must forget them.
+    for (int i = 0; i < 100; ++i) {
+        x->Invoke("B", 0.5f);
+        x->CancelInvoke("B");
+    }
+    x->InvokeRepeating("B", 0.25f, 0.25f);  // its later runs keep this first place in ties
+    y->Invoke("Chain", 0.5f);                // y.A at once: after the rest due now
+    y->Invoke("Cut", 0.5f);                  // cancels both x.A calls below
+    x->Invoke("A", 0.5f);
+    x->Invoke("A", 0.75f);
+    Calls().clear();
+    world.Frame(0.25f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"x.B"}));
+    Calls().clear();
+    world.Frame(0.25f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"x.B", "y.Chain", "y.Cut", "y.A"}));
+    EXPECT_FALSE(x->IsInvoking("A"));
+    Calls().clear();
+    world.Frame(0.25f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"x.B"}));
+}
+
 }  // namespace
 }  // namespace hm::test
 

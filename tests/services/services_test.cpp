@@ -137,6 +137,73 @@ TEST_F(Services, KinematicBodiesStayDynamicOnesFallAndImpulsesThrow) {
     EXPECT_LT(Obj("/Held")->transform().position().y, 1.0f);
 }
 
+// Bodies are posed only when their transform is known to have moved; every
+// way of moving one must reach the body. Each row builds an object with a
+// static box collider where a ray down at x = 12 hits it, moves it by one
+// means to x = 14, and expects the ray to find it there after a step.
+TEST_F(Services, StaticBodiesFollowTheirTransformHoweverItMoves) {
+    struct Case {
+        const char* how;
+        void (*move)(GameObject& parent, GameObject& box);
+    };
+    const Case cases[] = {
+        {"its own position", [](GameObject&, GameObject& box) { box.transform().SetPosition(Vec3(14, 1, 0)); }},
+        {"its parent's position", [](GameObject& parent, GameObject&) { parent.transform().SetPosition(Vec3(13, 0, 0)); }},
+        {"its parent's turn", [](GameObject& parent, GameObject&) {
+             parent.transform().SetLocalRotation(AngleAxisDegrees(180.0f, kUp));
+             parent.transform().SetPosition(Vec3(15, 0, 0));  // the box, 1 m ahead, now 1 m behind
+         }},
+        {"while its collider was off", [](GameObject&, GameObject& box) {
+             box.GetComponent<BoxCollider>()->SetEnabled(false);
+             box.transform().SetPosition(Vec3(14, 1, 0));
+             box.world().Frame(0.02f);
+             box.GetComponent<BoxCollider>()->SetEnabled(true);
+         }},
+        {"while its parent was off", [](GameObject& parent, GameObject&) {
+             parent.SetActive(false);
+             parent.transform().SetPosition(Vec3(13, 0, 0));
+             parent.world().Frame(0.02f);
+             parent.SetActive(true);
+         }},
+    };
+    const Vec3 down(0, -1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        GameObject* parent = world->CreateObject("Stand");
+        parent->transform().SetPosition(Vec3(11, 0, 0));
+        GameObject* box = world->CreateObject("Post", parent);
+        box->transform().SetLocalPosition(Vec3(1, 1, 0));
+        box->AddComponent<BoxCollider>();
+        Step();
+        RaycastHit hit;
+        ASSERT_TRUE(Raycast(*world, Vec3(12, 5, 0), down, 10.0f, hit));
+        ASSERT_EQ(hit.gameObject(), box) << "where it was made";
+        c.move(*parent, *box);
+        Step();
+        ASSERT_TRUE(Raycast(*world, Vec3(14, 5, 0), down, 10.0f, hit));
+        EXPECT_EQ(hit.gameObject(), box) << "where it went";
+        ASSERT_TRUE(Raycast(*world, Vec3(12, 5, 0), down, 10.0f, hit));
+        EXPECT_EQ(hit.gameObject(), Obj("/Floor")) << "nothing left behind";
+        world->Destroy(parent);
+        Step();
+    }
+}
+
+// A resting dynamic body is not written back while it sleeps; moved by code,
+// it must go where it was put and carry on from there.
+TEST_F(Services, ASleepingCrateMovedByCodeFallsFromWhereItWasPut) {
+    Step(150);
+    Transform& crate = Obj("/Crate")->transform();
+    EXPECT_NEAR(crate.position().y, 0.25f, 0.05f) << "at rest on the floor";
+    crate.SetPosition(Vec3(-8, 2, 6));
+    Step();
+    EXPECT_NEAR(crate.position().z, 6.0f, 1e-3f);
+    EXPECT_GT(crate.position().y, 1.5f);
+    Step(100);
+    EXPECT_NEAR(crate.position().y, 0.25f, 0.05f) << "fell again";
+    EXPECT_NEAR(crate.position().z, 6.0f, 1e-3f);
+}
+
 TEST_F(Services, RaysHitTheNearestColliderAndPassThroughVolumes) {
     RaycastHit hit;
     // From the far side of the volume towards the mover behind it.

@@ -96,6 +96,7 @@ public:
     // or holding the same product. The dispatcher and the buttons share it.
     static bool GoodsFit(const ProductBox& box, const ProductShelf& shelf);
     bool Flying() const { return isProductPlace; }
+    bool Placing() const { return IsClick; }
     bool InHand() const { return IsPicked; }
 
     static void Reflect(Reflector<Self>& r) {

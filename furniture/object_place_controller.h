@@ -72,6 +72,7 @@ public:
     // Is place p of group g free? False for a place that does not exist.
     bool Free(int g, int p) const;
     GameObject* Previews() const { return parent.Get(); }
+    int Group() const { return FtypeIndex; }
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, PlaceSound);

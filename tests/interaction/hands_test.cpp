@@ -229,11 +229,11 @@ TEST_F(Hands, StaleItemButtonsDoNothing) {
     hands->shelf = hats;
     hands->ProductPlaceButton();
     EXPECT_FALSE(hands->Flying());
-    // The shelf destroyed: nothing.
-    hands->shelf = rail;
+    // The shelf destroyed (the field's reference then reads as empty): nothing.
+    const Ref<ProductShelf> gone = rail;
     world->Destroy(rail->gameObject());
     Frames(1);
-    hands->shelf = rail;
+    hands->shelf = gone;
     hands->productBox = dresses;
     hands->ProductPlaceButton();
     EXPECT_FALSE(hands->Flying());
@@ -241,23 +241,19 @@ TEST_F(Hands, StaleItemButtonsDoNothing) {
 
 TEST_F(Hands, AFurnitureBoxShowsItsPreviewsUntilItIsLetGo) {
     StartShop();
-    struct Case {
-        const char* how;
-        void (PickUpHandler::*letGo)();
-    };
-    const Case cases[] = {{"drop", &PickUpHandler::DropButton},
-                          {"hand-over", &PickUpHandler::RelaseButton},
-                          {"dustbin", &PickUpHandler::DestroyPickupObjectButton}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
+    for (const std::string how : {"drop", "hand-over", "dustbin"}) {
+        SCOPED_TRACE(how);
         ProductBox* box = Box(0, kHatStand, 1);
+        const Ref<GameObject> object = box->gameObject();
         Carry(box);
         EXPECT_EQ(Count("HatStandPreview"), 6);
-        (hands->*c.letGo)();
+        if (how == "drop") hands->DropButton();
+        else if (how == "hand-over") hands->RelaseButton();
+        else hands->DestroyPickupObjectButton();
         Frames(1);
         EXPECT_EQ(Count("HatStandPreview"), 0);
         EXPECT_FALSE(hands->pickupObjects.IsPickUp);
-        if (GameObject* o = box->gameObject(); o && !o->destroyed()) world->Destroy(o);
+        if (GameObject* o = object.Get(); o && !o->destroyed()) world->Destroy(o);
         Frames(1);
     }
     // An empty furniture box shows none.

@@ -3,6 +3,10 @@
 #include "core/game_manager.h"
 #include "core/main_menu.h"
 #include "engine/core/registry.h"
+#include "furniture/object_place_controller.h"
+#include "interaction/object_id.h"
+#include "interaction/pick_up_handler.h"
+#include "interaction/trigger.h"
 #include "stock/product_box.h"
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
@@ -18,6 +22,13 @@ void RegisterGameClasses() {
     Register<StoreInventory>();
     Register<ProductBox>();
     Register<ProductShelf>();
+    // interaction/
+    Register<ObjectId>();
+    Register<trigger>();
+    Register<PickUpHandler>();
+    Register<ClothAnim>();
+    // furniture/
+    Register<ObjectPlaceController>();
 }
 
 }  // namespace hm

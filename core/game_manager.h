@@ -12,6 +12,8 @@
 #include "engine/core/object.h"
 #include "engine/view/render.h"
 #include "engine/ui/widgets.h"
+#include "furniture/object_place_controller.h"
+#include "interaction/pick_up_handler.h"
 #include "stock/store_inventory.h"
 
 namespace hm {
@@ -99,6 +101,8 @@ public:
     Ref<GameObject> LoadingScreen;          // overlay up for the first 5 s
     Ref<GameObject> LoadingCamera;          // camera up with it
     Ref<StoreInventory> Inventory_Manager;  // read by no one; the others use StoreInventory::inventory
+    Ref<PickUpHandler> pickUpController;    // the carrying hands
+    Ref<ObjectPlaceController> placeHolder; // the furniture placement
     int YourCash = 0;                       // cash in whole units; the scene's value starts a first start
     int CurShopPanel = 0;                   // the computer tab shown
     Ref<GameObject> BuildingUpgrade;        // the upgrade offer, hidden once upgraded
@@ -165,6 +169,8 @@ public:
         HM_FIELD(r, LoadingScreen);
         HM_FIELD(r, LoadingCamera);
         HM_FIELD(r, Inventory_Manager);
+        HM_FIELD(r, pickUpController);
+        HM_FIELD(r, placeHolder);
         HM_FIELD(r, YourCash);
         HM_FIELD(r, CurShopPanel);
         HM_FIELD(r, BuildingUpgrade);

@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "core/game_manager.h"
 #include "core/saved_keys.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "furniture/object_place_controller.h"
 #include "stock/product_box.h"
 #include "stock/store_inventory.h"
 
@@ -109,7 +111,9 @@ void ProductShelf::ShelfSaveId(int type, int index, int FPostypeIndex, int posit
             // Under the slot's own parent, where a placed item hangs, so packing the shelf takes it along.
             shelf.ProductObject[slot] = world().Instantiate(item, at, turn, shelf.Parents[slot].Get());
         }
-        // The furniture placement is told the place holds stock (PositionEnable) here once it exists.
+        if (GameManager* gm = GameManager::GM.Get())
+            if (ObjectPlaceController* place = gm->placeHolder.Get())
+                place->PositionEnable(shelfId.PosTypeIndex, shelfId.PositionIndex);
     }
     // The customer flow adds the shelf to its destinations (Npc.AddPosition) here once it exists.
 }

@@ -70,7 +70,7 @@ class ProductShelf final : public Behaviour {
 public:
     Ref<GameObject> highlightEffect;  // outlined while the player looks at the shelf
     hm::ShelfId shelfId;
-    int PositionIndex = 0;            // the shelf's place among the customers' destinations
+    int PositionIndex = -1;           // the shelf's place among the customers' destinations; -1 until it has one
     hm::AddTag adtag;
     hm::Product_Id shelf;
     int ProductCounter = 0;           // items on the shelf

@@ -131,11 +131,16 @@ void RegisterPlayerCommands(Console& console) {
     };
     auto held = std::make_shared<Held>();
     console.AddCommand(
-        "key esc | key back | key KEY down | key KEY up",
-        "presses Esc (closes the top panel, else pauses) or holds/releases a walking key",
+        "key esc | key back | key KEY | key KEY down | key KEY up",
+        "presses Esc (closes the top panel, else pauses) or a button's key (E, Q, R...), or holds/releases a walking key",
         [&world, held](const Console::Args& a, std::string& error) {
             if (a.size() == 2 && (a[1] == "esc" || a[1] == "back")) {
                 PressBack(world);
+                return true;
+            }
+            // A key no button shown has does nothing, as on a keyboard.
+            if (a.size() == 2) {
+                PressKey(world, a[1]);
                 return true;
             }
             bool* k = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/ui/widgets.h"
 
+#include <cctype>
 #include <cstdint>
 
 #include "engine/core/log.h"
@@ -190,6 +191,29 @@ bool PressBack(World& world, std::string* what) {
         long order = static_cast<long>(INT32_MIN) - 1;
         for (GameObject* root : world.Roots()) Finder::Find(root, target, order);
     }
+    if (!target || !target->Press()) return false;
+    if (what) *what = target->gameObject()->Path();
+    return true;
+}
+
+bool PressKey(World& world, std::string_view key, std::string* what) {
+    if (key.empty()) return false;
+    const auto same = [key](const std::string& k) {
+        if (k.size() != key.size()) return false;
+        for (size_t i = 0; i < k.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(k[i])) != std::tolower(static_cast<unsigned char>(key[i])))
+                return false;
+        return true;
+    };
+    Button* target = nullptr;
+    auto visit = [&](GameObject* o) {
+        if (auto* b = o->GetComponent<Button>(); b && !b->key.empty() && same(b->key) && b->IsActiveAndEnabled() &&
+                                                 b->interactable)
+            target = b;
+        return true;
+    };
+    WalkDrawOrder(world, visit);
+    // Behind a modal panel a key presses nothing, as a click would not.
     if (!target || !target->Press()) return false;
     if (what) *what = target->gameObject()->Path();
     return true;

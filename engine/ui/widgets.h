@@ -136,12 +136,14 @@ public:
     std::string label;                     // drawn on the button; a child Text may be used instead
     Vec4 color{0.2f, 0.55f, 0.95f, 1.0f};  // RGBA 0..1, blue by default
     std::vector<ButtonBinding> onClick;    // run in order on a press
+    std::string key;                       // a keyboard key that presses it too, drawn on it ("E"); "" none
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, interactable);
         HM_FIELD(r, label);
         HM_FIELD(r, color);
         HM_FIELD(r, onClick);
+        HM_FIELD(r, key);
     }
 
     // Shown, interactable and not behind a modal panel.
@@ -201,5 +203,9 @@ bool BehindModal(const Component& widget);
 // that has one (the pause button). False when nothing was pressed; `what`
 // names the button pressed.
 bool PressBack(World& world, std::string* what = nullptr);
+// A key of a button (Button::key, letters in either case): presses the
+// pressable button with that key drawn last (the one on top). False when
+// none is up; `what` names the button pressed.
+bool PressKey(World& world, std::string_view key, std::string* what = nullptr);
 
 }  // namespace hm

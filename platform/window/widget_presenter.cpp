@@ -374,12 +374,22 @@ void WidgetPresenter::Walk(World& world, GameObject* o, const LayoutBox& parent,
             else if (hovered) col = Shade(col, 1.12f);
             const float rounding = std::min(size.y * 0.5f, 18.0f * scale);
             dl->AddRectFilled(V(sb.min), V(sb.max), Col(col), rounding);
-            if (!b->label.empty()) {
-                const float lum = glm::dot(Vec3(b->color), Vec3(0.3f, 0.59f, 0.11f));
-                const Vec4 text = lum > 0.65f ? Vec4(0.09f, 0.11f, 0.14f, 1.0f) : Vec4(0.96f, 0.97f, 0.98f, 1.0f);
-                DrawText(b->label, sb, std::min(36.0f * scale, size.y * 0.55f), pressable ? text : Vec4(Vec3(text), 0.7f),
-                         "center");
+            const float lum = glm::dot(Vec3(b->color), Vec3(0.3f, 0.59f, 0.11f));
+            const Vec4 text = lum > 0.65f ? Vec4(0.09f, 0.11f, 0.14f, 1.0f) : Vec4(0.96f, 0.97f, 0.98f, 1.0f);
+            ScreenBox labelBox = sb;
+            if (!b->key.empty()) {
+                // The key as a light cap at the left; the label takes the rest.
+                const float cap = std::min(size.y * 0.62f, size.x * 0.3f);
+                const Vec2 capMin(sb.min.x + size.y * 0.19f, sb.min.y + (size.y - cap) * 0.5f);
+                const ScreenBox capBox{capMin, capMin + Vec2(cap)};
+                dl->AddRectFilled(V(capBox.min), V(capBox.max), Col(Vec4(0.96f, 0.97f, 0.98f, pressable ? 0.95f : 0.6f)),
+                                  6.0f * scale);
+                DrawText(b->key, capBox, cap * 0.7f, Vec4(0.09f, 0.11f, 0.14f, 1.0f), "center");
+                labelBox.min.x = capBox.max.x;
             }
+            if (!b->label.empty())
+                DrawText(b->label, labelBox, std::min(36.0f * scale, size.y * 0.55f),
+                         pressable ? text : Vec4(Vec3(text), 0.7f), "center");
             // Small buttons still get a thumb-sized target.
             ScreenBox hit = sb;
             const Vec2 grow = glm::max(Vec2(kMinTouchTarget) - size, Vec2(0.0f)) * 0.5f;

@@ -188,6 +188,9 @@ struct WindowRuntime::Impl {
                 } else if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && interactive) {
                     Back();
                     toImGui = false;
+                } else if (interactive && !e.key.repeat && !ImGui::GetIO().WantTextInput && !widgets.ConsoleOpen() &&
+                           PressKey(*world, SDL_GetKeyName(e.key.keysym.sym))) {
+                    // A context button's key (E, Q, ...) pressed it.
                 } else if (interactive && !e.key.repeat && !ImGui::GetIO().WantTextInput && MayCapture()) {
                     // Starting to walk hands the mouse to the view, as a click on it does.
                     const SDL_Scancode k = e.key.keysym.scancode;

@@ -423,6 +423,41 @@ TEST_F(WindowedGame, TheMenuBehindItsPanelsTakesNoClick) {
     EXPECT_EQ(lines, (std::vector<std::string>{"1", "1"})) << "the click quit through a panel, or Quit did not quit";
 }
 
+// The hands through real input: E (a key event through SDL's queue) picks up
+// the box looked at, and a click on the Place button places the rail on the
+// free place whose preview is looked at.
+TEST_F(WindowedGame, EPicksUpTheBoxLookedAtAndAClickOnPlacePlacesItsRail) {
+    std::string errors;
+    const std::string script =
+        "load Home\npress /MenuCanvas/MainPanel/NewGameButton\nframes 1\nwait 5.1\n"
+        "call /GameManager GameManager.ComputerBtn\n"
+        "press /ComputerCanvas/ComputerOnScreen/TabShop/FurniturePanel/Product0/AddButton\n"
+        "press /ComputerCanvas/ComputerOnScreen/TabButtonCart\n"
+        "press /ComputerCanvas/ComputerOnScreen/TabCart/OrderButton\n"
+        "press /ComputerCanvas/ComputerOnScreen/ExitButton\nwait 1\n"
+        "goto /ProductBox#1\nlook /ProductBox#1\nframes 2\n"
+        "expect active:/HUD/PickUpBtn == 1\n"
+        "screenshot " + Shot("box.png") + "\n"
+        "key e\nframes 2\n"
+        "expect active:/HUD/PickUpBtn == 0\nwait 0.5\n"
+        "expect active:/Player/PlayerCamera/HoldPoint/ProductBox#1 == 1\n"
+        "expect active:/HUD/DropBtn == 1\n"
+        "goto /Previews#1/DressRailPreview#1\nlook /Previews#1/DressRailPreview#1\nframes 2\n"
+        "expect active:/HUD/PlaceBtn == 1\n"
+        // The Place button's centre: 200 and 330 reference units in from the bottom right, at 2/3 scale.
+        "mouse click 1147 500\nframes 2\n"
+        "expect active:/HUD/ProgressBar == 1\nwait 1\n"
+        "expect count:DressRail == 1\n"
+        "expect pos:/DressRail#1 == \"1.5 0.02 5\"\n"
+        "expect count:DressRailPreview == 0\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    // The pick-up button shows its key: a light cap on the green button.
+    Png shot;
+    ASSERT_TRUE(shot.Load(Shot("box.png")));
+    EXPECT_TRUE(Near(shot.At(1070, 500), 245, 247, 250, 20)) << "key cap " << Describe(shot.At(1070, 500));
+    EXPECT_TRUE(Near(shot.At(1230, 475), Byte(0.15f), Byte(0.6f), Byte(0.35f))) << Describe(shot.At(1230, 475));
+}
+
 TEST(WindowedGameWithoutDisplay, SaysToRunHeadlessAndExitsWithStatus2) {
     const fs::path err = fs::temp_directory_path() / ("hemline_nodisplay_" + std::to_string(::getpid()) + ".txt");
     const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= '") + HEMLINE_BIN +

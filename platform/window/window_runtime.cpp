@@ -270,6 +270,7 @@ struct WindowRuntime::Impl {
         stats.widgetDrawCalls = widgetDraws;
         stats.drawCalls = stats.sceneDrawCalls + widgetDraws;
         stats.instances = renderer.stats().instances;
+        stats.shadowInstances = renderer.stats().shadowInstances;
     }
 };
 
@@ -383,6 +384,8 @@ WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console
     w.imguiStarted = true;
 
     if (!w.renderer.Init(error)) return WindowOpen::Failed;
+    w.stats.programsFromCache = w.renderer.startup().programsFromCache;
+    w.stats.programsCompiled = w.renderer.startup().programsCompiled;
     w.UploadSprites();
     std::string why;
     if (!w.audio.Open(why)) Log::Info(why + "; the game runs silent");

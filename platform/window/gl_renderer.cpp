@@ -196,6 +196,33 @@ constexpr const char* kDepthFragmentBody = R"(
 void main() {}
 )";
 
+// The sky: one triangle over the whole view at the far plane, drawn after
+// the scene so only the pixels nothing covered are shaded (the colour
+// buffer is never cleared). Its ray is linear across the screen, so the
+// corners' rays interpolate exactly.
+constexpr const char* kSkyVertexBody = R"(
+uniform vec3 uRayRight;    // world ray at the view's right edge, minus the forward one
+uniform vec3 uRayUp;       // likewise at the top edge
+uniform vec3 uRayForward;
+out vec3 vRay;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vRay = uRayForward + p.x * uRayRight + p.y * uRayUp;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragmentBody = R"(
+in vec3 vRay;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSkyTop;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float up = clamp(vRay.y * inversesqrt(dot(vRay, vRay)), 0.0, 1.0);
+    fragColor = vec4(mix(uSkyHorizon, uSkyTop, up), 1.0);
+}
+)";
+
 constexpr const char* kFlatFragmentBody = R"(
 uniform vec4 uFlatColor;
 layout(location = 0) out vec4 fragColor;
@@ -211,7 +238,7 @@ struct Program {
     GLuint id = 0;
     GLint viewProj = -1, lightViewProj = -1, toLight = -1, direct = -1, skyLow = -1, skyHigh = -1, viewRow = -1,
           shadow = -1, texture = -1, fogColor = -1, fog = -1, boundsCentre = -1, viewport = -1, outline = -1,
-          flatColor = -1;
+          flatColor = -1, rayRight = -1, rayUp = -1, rayForward = -1, skyHorizon = -1, skyTop = -1;
     void Locate() {
         const auto at = [this](const char* name) { return glGetUniformLocation(id, name); };
         viewProj = at("uViewProj");
@@ -229,6 +256,11 @@ struct Program {
         viewport = at("uViewport");
         outline = at("uOutline");
         flatColor = at("uFlatColor");
+        rayRight = at("uRayRight");
+        rayUp = at("uRayUp");
+        rayForward = at("uRayForward");
+        skyHorizon = at("uSkyHorizon");
+        skyTop = at("uSkyTop");
     }
 };
 
@@ -259,7 +291,8 @@ enum LitVariant { kTextured = 1, kFogged = 2, kFlat = 4, kLitVariants = 8 };
 }  // namespace
 
 struct GlRenderer::Impl {
-    Program lit[kLitVariants], depth, outline;
+    Program lit[kLitVariants], depth, outline, sky;
+    GLuint skyVao = 0;  // the sky's triangle has no vertex data; core GL still wants a VAO bound
     std::vector<GpuMesh> meshes;  // MeshNames() order
     std::vector<GLuint> textures; // TexturePatterns() order
     GLuint white = 0;
@@ -272,8 +305,9 @@ struct GlRenderer::Impl {
     DrawPass shadowPass, mainPass;
     std::vector<OutlinedDraw> outlined;
 
-    bool Build(Program& p, const char* defines, const char* fragment, std::string& error) {
-        p.id = shaders.Program(kHeader, defines, kVertexBody, fragment, error);
+    bool Build(Program& p, const char* defines, const char* fragment, std::string& error,
+               const char* vertex = kVertexBody) {
+        p.id = shaders.Program(kHeader, defines, vertex, fragment, error);
         if (!p.id) return false;
         p.Locate();
         return true;
@@ -435,6 +469,8 @@ bool GlRenderer::Init(std::string& error) {
     }
     if (!g.Build(g.depth, "", kDepthFragmentBody, error)) return false;
     if (!g.Build(g.outline, "#define OUTLINE\n", kFlatFragmentBody, error)) return false;
+    if (!g.Build(g.sky, "", kSkyFragmentBody, error, kSkyVertexBody)) return false;
+    glGenVertexArrays(1, &g.skyVao);
     for (const Program& p : g.lit) {
         glUseProgram(p.id);
         glUniform1i(p.texture, 0);
@@ -458,8 +494,8 @@ bool GlRenderer::Init(std::string& error) {
 
     glGenTextures(1, &g.shadowTex);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     // Linear filtering on a comparison texture: each look-up blends the four
     // nearest comparisons (a 2x2 filter for one read).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -577,9 +613,8 @@ void GlRenderer::Draw(const World& world, int width, int height) {
 
     // ---- main pass
     glViewport(0, 0, width, height);
-    glClearColor(cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, 1.0f);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // the sky fills what the scene leaves
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
@@ -605,6 +640,28 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
     g.DrawBatches(g.mainPass, 0, true, stats_);
+
+    // ---- sky, where the depth is still the cleared far plane
+    {
+        const float fovY = glm::radians(std::clamp(cam->fieldOfView, 1.0f, 170.0f));
+        const float tanY = std::tan(fovY * 0.5f), tanX = tanY * aspect;
+        // The camera's right is its -x (see the view matrix above).
+        const Vec3 right = -ct.right() * tanX, upRay = ct.up() * tanY;
+        const Program& p = g.sky;
+        glUseProgram(p.id);
+        glUniform3f(p.rayRight, right.x, right.y, right.z);
+        glUniform3f(p.rayUp, upRay.x, upRay.y, upRay.z);
+        glUniform3f(p.rayForward, forward.x, forward.y, forward.z);
+        const Vec4& clear = cam->clearColor;
+        glUniform3f(p.skyHorizon, clear.r, clear.g, clear.b);
+        glUniform3f(p.skyTop, clear.r, clear.g, clear.b);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(g.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+        ++stats_.drawCalls;
+    }
 
     // ---- outline: mark the object in the stencil, then draw its grown
     // silhouette only outside the mark, over everything.

@@ -80,6 +80,7 @@ GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
 }
 
 void World::Adopt(GameObject* root, bool asRoot) {
+    ++structureVersion_;
     if (asRoot) roots_.push_back(root);
     // Mark the whole tree live, then work out who is active.
     MarkLive(root);
@@ -137,6 +138,7 @@ void World::DisableComponent(Component* c) {
 void World::OnComponentEnabledChanged(Component* c) {
     GameObject* o = c->owner_;
     if (!o->live_) return;
+    ++structureVersion_;
     if (c->enabled_ && o->activeInHierarchy_) {
         AwakeOnce(c);
         if (c->enabled_ && !c->enableCalled_) EnableComponent(c);  // Awake may have switched it off
@@ -147,6 +149,7 @@ void World::OnComponentEnabledChanged(Component* c) {
 
 void World::ActivationChanged(GameObject* object) {
     if (!object->live_) return;
+    ++structureVersion_;
     std::vector<GameObject*> changed;
     const bool parentActive = object->parent_ ? object->parent_->activeInHierarchy_ : true;
     object->UpdateActiveInHierarchy(parentActive, &changed);
@@ -164,6 +167,7 @@ void World::ActivationChanged(GameObject* object) {
 
 void World::ReparentRoot(GameObject* object, GameObject* oldParent, GameObject* newParent) {
     if (!object->live_) return;
+    ++structureVersion_;
     if (!oldParent) roots_.erase(std::remove(roots_.begin(), roots_.end(), object), roots_.end());
     if (!newParent) roots_.push_back(object);
 }
@@ -217,6 +221,7 @@ void World::DontDestroyOnLoad(GameObject* object) {
 }
 
 void World::DestroyNow(GameObject* object) {
+    ++structureVersion_;
     // Switch the whole tree off first (OnDisable), then OnDestroy, then free.
     std::vector<GameObject*> tree{object};
     for (size_t i = 0; i < tree.size(); ++i)
@@ -253,6 +258,7 @@ void World::DestroyNow(GameObject* object) {
 }
 
 void World::DestroyComponentNow(Component* c) {
+    ++structureVersion_;
     DisableComponent(c);
     timer_.Cancel(c, nullptr);
     if (c->awoken_) c->OnDestroy();
@@ -490,6 +496,7 @@ bool World::SwapInScene(const std::string& name, std::string& error) {
     LoadedScene loaded;
     if (!scenes_->Build(*this, name, loaded, error)) return false;
     UnloadScene();
+    ++structureVersion_;
     store_.Commit(prefs_, " at scene change");
     settingsStore_.Commit(settings_, " at scene change", "the settings");
     sceneName_ = name;

@@ -112,6 +112,11 @@ public:
     GameObject* FindTemplate(const std::string& name) const;
     std::vector<GameObject*> FindWithTag(const std::string& tag) const;
     int CountNamed(const std::string& name) const;  // name, or copies "<name>#<n>"
+    // Counts changes to what the scene holds: objects joining or leaving it,
+    // switched on or off or moved to another parent, components added,
+    // removed, enabled or disabled, scene loads. Field values and poses do
+    // not count. The presenter rebuilds what it keeps per scene when it moves.
+    uint64_t StructureVersion() const { return structureVersion_; }
     template <class T> T* FindComponent() const {
         for (auto* root : roots_)
             if (auto* t = root->GetComponentInChildren<T>(true)) return t;
@@ -250,6 +255,7 @@ private:
     std::string pendingScene_;
     std::string lastLoadError_;
     double accumulator_ = 0.0;
+    uint64_t structureVersion_ = 0;
     bool quitRequested_ = false;
     bool shutDown_ = false;
 };

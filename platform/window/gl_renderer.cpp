@@ -1,3 +1,20 @@
+// The frame: the draw list brings itself up to date with the World (see
+// draw_list.h), then a shadow pass from the sun over the casters inside its
+// box, then the main pass over what the camera sees, nearest first, then the
+// outline highlight.
+//
+// Per pixel the main pass does as little as a phone's GPU (or two threads of
+// a software rasteriser) can afford at 60 frames a second: the scene is flat
+// shaded boxes, so the sun's and the sky's light are worked out per vertex
+// (exact on a flat face), and a pixel adds one filtered shadow-map look-up
+// (the hardware's 2x2 comparison), a height-based contact darkening, one
+// texture look-up for a textured material and linear fog on the view depth.
+//
+// Index
+//   shaders
+//   GPU resources   meshes, textures, the shadow map
+//   Init
+//   Draw            camera and sun, shadow pass, main pass, outline
 #include "platform/window/gl_renderer.h"
 
 #include <epoxy/gl.h>
@@ -6,28 +23,32 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
-#include "engine/view/animation.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/view/meshes.h"
 #include "engine/view/render.h"
-#include "engine/core/world.h"
+#include "platform/window/draw_list.h"
 #include "platform/window/poses.h"
+#include "platform/window/shader_cache.h"
 #include "platform/window/textures.h"
 
 namespace hm {
 namespace {
 
+// ---------------------------------------------------------------- shaders
+
 // Shaders stay inside what GLSL ES 3.00 also accepts; a phone build swaps
 // only this header line (HEMLINE_GLES).
 #ifdef HEMLINE_GLES
-constexpr const char* kHeader = "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+constexpr const char* kHeader = "#version 300 es\nprecision highp float;\nprecision mediump sampler2DShadow;\n";
 #else
 constexpr const char* kHeader = "#version 330 core\n";
 #endif
 
+// One vertex shader for every program; LIT (the main pass, TEXTURED for a
+// textured material) and OUTLINE choose what it works out.
 constexpr const char* kVertexBody = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -42,16 +63,36 @@ layout(location = 9) in vec4 iPose;   // leg swing, left arm, right arm, needle 
 layout(location = 10) in vec4 iExtra; // texture tiling per metre (0: none), outline width px
 
 uniform mat4 uViewProj;
+
+#ifdef LIT
 uniform mat4 uLightViewProj;
+uniform vec3 uToLight;
+uniform vec3 uDirect;    // the sun's colour times its share of the light
+uniform vec3 uSkyLow;    // ambient light on a face looking down
+uniform vec3 uSkyHigh;   // ambient light on a face looking up
+uniform vec4 uViewRow;   // view depth = dot(xyz, world) + w
+#ifdef FLAT
+flat out vec3 vAmbient;  // a flat-faced mesh: the same on the whole face, not interpolated
+flat out vec3 vDirect;
+#else
+out vec3 vAmbient;
+out vec3 vDirect;
+#endif
+out vec3 vShadowPos;
+out vec2 vContact;       // darkening strength, height / 0.7 m
+#ifdef FOG
+out float vDepth;
+#endif
+#ifdef TEXTURED
+out vec2 vUV;
+#endif
+#endif
+
+#ifdef OUTLINE
 uniform vec3 uBoundsCentre;
 uniform vec2 uViewport;
 uniform float uOutline;  // 1: push the silhouette out by the outline width
-
-out vec3 vWorldPos;
-out vec3 vNormal;
-out vec4 vColor;
-out vec4 vLightPos;
-out float vTiling;
+#endif
 
 vec3 RotX(vec3 p, float a) {
     float c = cos(a), s = sin(a);
@@ -62,27 +103,45 @@ void main() {
     vec3 p = aPos;
     vec3 n = aNormal;
     int part = int(aPart + 0.5);
-    if (part == 1 || part == 2) {
-        float a = part == 1 ? iPose.x : -iPose.x;
-        vec3 pivot = vec3(0.0, 0.9, 0.0);
-        p = RotX(p - pivot, a) + pivot;
-        n = RotX(n, a);
-    } else if (part == 3 || part == 4) {
-        float a = part == 3 ? iPose.y : iPose.z;
-        vec3 pivot = vec3(0.0, 1.4, 0.0);
-        p = RotX(p - pivot, a) + pivot;
-        n = RotX(n, a);
-    } else if (part == 5) {
-        p.y += iPose.w;
+    if (part != 0) {
+        if (part == 1 || part == 2) {
+            float a = part == 1 ? iPose.x : -iPose.x;
+            vec3 pivot = vec3(0.0, 0.9, 0.0);
+            p = RotX(p - pivot, a) + pivot;
+            n = RotX(n, a);
+        } else if (part == 3 || part == 4) {
+            float a = part == 3 ? iPose.y : iPose.z;
+            vec3 pivot = vec3(0.0, 1.4, 0.0);
+            p = RotX(p - pivot, a) + pivot;
+            n = RotX(n, a);
+        } else if (part == 5) {
+            p.y += iPose.w;
+        }
     }
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(p, 1.0);
-    vWorldPos = world.xyz;
-    vNormal = mat3(model) * n;
-    vColor = vec4(iColor.rgb * aShade, iColor.a);
-    vLightPos = uLightViewProj * world;
-    vTiling = iExtra.x;
     vec4 clip = uViewProj * world;
+#ifdef LIT
+    vec3 wn = normalize(mat3(model) * n);
+    vec3 albedo = iColor.rgb * aShade;
+    float ndl = max(dot(wn, uToLight), 0.0);
+    vDirect = albedo * uDirect * ndl;
+    vAmbient = albedo * mix(uSkyLow, uSkyHigh, 0.5 + 0.5 * wn.y);
+    // Walls and sides darken near the floor; tops and bottoms do not.
+    vContact = vec2(0.28 * (1.0 - abs(wn.y)), world.y * (1.0 / 0.7));
+    vec3 s = (uLightViewProj * world).xyz * 0.5 + 0.5;
+    vShadowPos = vec3(s.xy, s.z - (0.0015 + 0.003 * (1.0 - ndl)));
+#ifdef FOG
+    vDepth = dot(uViewRow.xyz, world.xyz) + uViewRow.w;
+#endif
+#ifdef TEXTURED
+    // World-space projection onto the plane the face turns to most.
+    vec3 an = abs(wn);
+    vec2 uv = an.y > max(an.x, an.z) ? world.xz : (an.x > an.z ? world.zy : world.xy);
+    vUV = uv * iExtra.x;
+#endif
+#endif
+#ifdef OUTLINE
     if (uOutline > 0.5) {
         vec3 away = p - uBoundsCentre;
         if (dot(away, away) < 1e-8) away = n;
@@ -90,320 +149,303 @@ void main() {
         vec2 d = clip2.xy / clip2.w - clip.xy / clip.w;
         if (dot(d, d) > 1e-12) clip.xy += normalize(d) * iExtra.y * 2.0 / uViewport * clip.w;
     }
+#endif
     gl_Position = clip;
 }
 )";
 
-constexpr const char* kFragmentBody = R"(
-in vec3 vWorldPos;
-in vec3 vNormal;
-in vec4 vColor;
-in vec4 vLightPos;
-in float vTiling;
-
-uniform sampler2D uTexture;
-uniform sampler2DShadow uShadow;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform float uAmbient;
+constexpr const char* kLitFragmentBody = R"(
+#ifdef FLAT
+flat in vec3 vAmbient;
+flat in vec3 vDirect;
+#else
+in vec3 vAmbient;
+in vec3 vDirect;
+#endif
+in vec3 vShadowPos;
+in vec2 vContact;
+#ifdef FOG
+in float vDepth;
 uniform vec3 uFogColor;
-uniform vec3 uEye;
-uniform float uShadowTexel;
-uniform vec4 uFlatColor;  // alpha > 0: draw this colour unlit (outline)
+uniform vec2 uFog;  // fog = clamp(depth * x + y, 0, 1)
+#endif
+#ifdef TEXTURED
+in vec2 vUV;
+uniform sampler2D uTexture;
+#endif
+uniform sampler2DShadow uShadow;
 
 layout(location = 0) out vec4 fragColor;
 
-float Shadow(vec3 n) {
-    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float bias = 0.0015 + 0.003 * (1.0 - max(dot(n, uToLight), 0.0));
-    float lit = 0.0;
-    lit += texture(uShadow, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
-    lit += texture(uShadow, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
-    lit += texture(uShadow, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
-    lit += texture(uShadow, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
-    return lit * 0.25;
-}
-
 void main() {
-    if (uFlatColor.a > 0.0) {
-        fragColor = uFlatColor;
-        return;
-    }
-    vec3 n = normalize(vNormal);
-    vec3 albedo = vColor.rgb;
-    if (vTiling > 0.0) {
-        vec3 an = abs(n);
-        vec2 uv = an.y > max(an.x, an.z) ? vWorldPos.xz : (an.x > an.z ? vWorldPos.zy : vWorldPos.xy);
-        albedo *= texture(uTexture, uv * vTiling).rgb;
-    }
-    float direct = max(dot(n, uToLight), 0.0) * Shadow(n);
-    vec3 sky = mix(vec3(0.55, 0.5, 0.45), vec3(1.0, 1.0, 1.05), 0.5 + 0.5 * n.y);
-    // Contact darkening: walls and sides get darker near the floor.
-    float ao = mix(1.0, mix(0.72, 1.0, smoothstep(0.0, 0.7, vWorldPos.y)), 1.0 - abs(n.y));
-    vec3 c = albedo * (uAmbient * sky * ao + uLightColor * direct * (1.0 - uAmbient * 0.5));
-    float fog = smoothstep(60.0, 200.0, length(vWorldPos - uEye));
-    fragColor = vec4(mix(c, uFogColor, fog), 1.0);
+    float lit = texture(uShadow, vShadowPos);
+    float contact = 1.0 - vContact.x * clamp(1.0 - vContact.y, 0.0, 1.0);
+    vec3 c = vAmbient * contact + vDirect * lit;
+#ifdef TEXTURED
+    c *= texture(uTexture, vUV).rgb;
+#endif
+#ifdef FOG
+    float fog = clamp(vDepth * uFog.x + uFog.y, 0.0, 1.0);
+    c = mix(c, uFogColor, fog);
+#endif
+    fragColor = vec4(c, 1.0);
 }
 )";
 
 constexpr const char* kDepthFragmentBody = R"(
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
+void main() {}
 )";
 
-constexpr int kShadowSize = 2048;
+// The sky: one triangle over the whole view at the far plane, drawn after
+// the scene so only the pixels nothing covered are shaded (the colour
+// buffer is never cleared). Its ray is linear across the screen, so the
+// corners' rays interpolate exactly.
+constexpr const char* kSkyVertexBody = R"(
+uniform vec3 uRayRight;    // world ray at the view's right edge, minus the forward one
+uniform vec3 uRayUp;       // likewise at the top edge
+uniform vec3 uRayForward;
+out vec3 vRay;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vRay = uRayForward + p.x * uRayRight + p.y * uRayUp;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragmentBody = R"(
+in vec3 vRay;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSkyTop;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float up = clamp(vRay.y * inversesqrt(dot(vRay, vRay)), 0.0, 1.0);
+    fragColor = vec4(mix(uSkyHorizon, uSkyTop, up), 1.0);
+}
+)";
+
+constexpr const char* kFlatFragmentBody = R"(
+uniform vec4 uFlatColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = uFlatColor; }
+)";
+
+constexpr int kShadowSize = 1024;
 constexpr float kShadowRadius = 22.0f;  // metres of scene around the view that cast shadows
 constexpr int kPatternSize = kPatternPixels;
+constexpr float kFogStart = 60.0f, kFogEnd = 200.0f;  // metres of view depth
 
-struct Instance {
-    float model[16];
-    float color[4];
-    float pose[4];
-    float extra[4];
+struct Program {
+    GLuint id = 0;
+    GLint viewProj = -1, lightViewProj = -1, toLight = -1, direct = -1, skyLow = -1, skyHigh = -1, viewRow = -1,
+          shadow = -1, texture = -1, fogColor = -1, fog = -1, boundsCentre = -1, viewport = -1, outline = -1,
+          flatColor = -1, rayRight = -1, rayUp = -1, rayForward = -1, skyHorizon = -1, skyTop = -1;
+    void Locate() {
+        const auto at = [this](const char* name) { return glGetUniformLocation(id, name); };
+        viewProj = at("uViewProj");
+        lightViewProj = at("uLightViewProj");
+        toLight = at("uToLight");
+        direct = at("uDirect");
+        skyLow = at("uSkyLow");
+        skyHigh = at("uSkyHigh");
+        viewRow = at("uViewRow");
+        shadow = at("uShadow");
+        texture = at("uTexture");
+        fogColor = at("uFogColor");
+        fog = at("uFog");
+        boundsCentre = at("uBoundsCentre");
+        viewport = at("uViewport");
+        outline = at("uOutline");
+        flatColor = at("uFlatColor");
+        rayRight = at("uRayRight");
+        rayUp = at("uRayUp");
+        rayForward = at("uRayForward");
+        skyHorizon = at("uSkyHorizon");
+        skyTop = at("uSkyTop");
+    }
 };
-static_assert(sizeof(Instance) == 28 * sizeof(float));
+
+// ---------------------------------------------------------------- GPU resources
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     Vec3 centre{0.0f};
-    std::string name;
+    bool flat = false;  // every triangle's corners share one normal and shade
 };
 
-GLuint Compile(GLenum type, const char* body, std::string& error) {
-    const GLuint s = glCreateShader(type);
-    const char* sources[2] = {kHeader, body};
-    glShaderSource(s, 2, sources, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
+// A face's light is the same at its three corners on a mesh of flat faces.
+bool FlatFaced(const MeshData& m) {
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const MeshVertex& a = m.vertices[m.indices[i]];
+        for (int k = 1; k < 3; ++k) {
+            const MeshVertex& b = m.vertices[m.indices[i + k]];
+            if (glm::dot(a.normal, b.normal) < 0.9999f || std::abs(a.shade - b.shade) > 1e-4f) return false;
+        }
     }
-    return s;
+    return true;
 }
 
-GLuint Link(const char* vs, const char* fs, std::string& error) {
-    const GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return 0;
-    const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) return 0;
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("shader link: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
-void CopyMat(const glm::mat4& m, float* out) {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) out[c * 4 + r] = m[c][r];
-}
+// The main pass's programs, by what a batch needs.
+enum LitVariant { kTextured = 1, kFogged = 2, kFlat = 4, kLitVariants = 8 };
 
 }  // namespace
 
 struct GlRenderer::Impl {
-    GLuint program = 0, depthProgram = 0;
-    std::vector<GpuMesh> meshes;
-    std::map<std::string, int> meshIndex;
-    std::vector<GLuint> textures;  // TexturePatterns() order
-    std::map<std::string, int> textureIndex;
+    Program lit[kLitVariants], depth, outline, sky;
+    GLuint skyVao = 0;  // the sky's triangle has no vertex data; core GL still wants a VAO bound
+    std::vector<GpuMesh> meshes;  // MeshNames() order
+    std::vector<GLuint> textures; // TexturePatterns() order
     GLuint white = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
+    ShaderCache shaders{ShaderCache::DefaultFolder()};
 
-    // One bucket per (mesh, texture + 1); kept between frames so a steady scene allocates nothing.
-    std::vector<std::vector<Instance>> buckets;
-    struct Outlined {
-        int mesh;
-        Instance instance;
-        Vec4 color;
-    };
-    std::vector<Outlined> outlined;
-    std::vector<Instance> packed;
-    struct BatchRange {
-        int mesh, texture;
-        size_t first, count;
-    };
-    std::vector<BatchRange> ranges;
+    DrawList list;
+    DrawPass shadowPass, mainPass;
+    std::vector<OutlinedDraw> outlined;
 
-    // Uniform locations.
-    struct Locations {
-        GLint viewProj, lightViewProj, boundsCentre, viewport, outline, texture, shadow, toLight, lightColor, ambient,
-            fogColor, eye, shadowTexel, flatColor;
-    } main{}, depth{};
-
-    int BucketOf(int mesh, int texture) const {
-        return mesh * (static_cast<int>(textures.size()) + 1) + texture + 1;
+    bool Build(Program& p, const char* defines, const char* fragment, std::string& error,
+               const char* vertex = kVertexBody) {
+        p.id = shaders.Program(kHeader, defines, vertex, fragment, error);
+        if (!p.id) return false;
+        p.Locate();
+        return true;
     }
 
-    void Locate(GLuint p, Locations& l) {
-        l.viewProj = glGetUniformLocation(p, "uViewProj");
-        l.lightViewProj = glGetUniformLocation(p, "uLightViewProj");
-        l.boundsCentre = glGetUniformLocation(p, "uBoundsCentre");
-        l.viewport = glGetUniformLocation(p, "uViewport");
-        l.outline = glGetUniformLocation(p, "uOutline");
-        l.texture = glGetUniformLocation(p, "uTexture");
-        l.shadow = glGetUniformLocation(p, "uShadow");
-        l.toLight = glGetUniformLocation(p, "uToLight");
-        l.lightColor = glGetUniformLocation(p, "uLightColor");
-        l.ambient = glGetUniformLocation(p, "uAmbient");
-        l.fogColor = glGetUniformLocation(p, "uFogColor");
-        l.eye = glGetUniformLocation(p, "uEye");
-        l.shadowTexel = glGetUniformLocation(p, "uShadowTexel");
-        l.flatColor = glGetUniformLocation(p, "uFlatColor");
-    }
-
-    void UploadMesh(const MeshData& data) {
-        struct V {
-            float p[3], n[3], shade, part;
-        };
-        std::vector<V> verts;
-        verts.reserve(data.vertices.size());
-        for (const auto& v : data.vertices)
-            verts.push_back({{v.position.x, v.position.y, v.position.z},
-                             {v.normal.x, v.normal.y, v.normal.z},
-                             v.shade,
-                             static_cast<float>(PartOf(data.name, v.position))});
+    void UploadMesh(const std::string& name, const MeshData* data) {
         GpuMesh g;
-        g.name = data.name;
-        g.indexCount = static_cast<GLsizei>(data.indices.size());
-        g.centre = (data.boundsMin + data.boundsMax) * 0.5f;
-        glGenVertexArrays(1, &g.vao);
-        glBindVertexArray(g.vao);
-        glGenBuffers(1, &g.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(V)), verts.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, n)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, shade)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, part)));
-        glGenBuffers(1, &g.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        for (int i = 0; i < 7; ++i) {
-            glEnableVertexAttribArray(4 + i);
-            glVertexAttribDivisor(4 + i, 1);
+        if (data) {
+            struct V {
+                float p[3], n[3], shade, part;
+            };
+            std::vector<V> verts;
+            verts.reserve(data->vertices.size());
+            for (const auto& v : data->vertices)
+                verts.push_back({{v.position.x, v.position.y, v.position.z},
+                                 {v.normal.x, v.normal.y, v.normal.z},
+                                 v.shade,
+                                 static_cast<float>(PartOf(name, v.position))});
+            g.indexCount = static_cast<GLsizei>(data->indices.size());
+            g.flat = FlatFaced(*data);
+            g.centre = (data->boundsMin + data->boundsMax) * 0.5f;
+            glGenVertexArrays(1, &g.vao);
+            glBindVertexArray(g.vao);
+            glGenBuffers(1, &g.vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(V)), verts.data(),
+                         GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, n)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, shade)));
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, part)));
+            glGenBuffers(1, &g.ibo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->indices.size() * sizeof(uint32_t)),
+                         data->indices.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            for (int i = 0; i < 7; ++i) {
+                glEnableVertexAttribArray(4 + i);
+                glVertexAttribDivisor(4 + i, 1);
+            }
+            glBindVertexArray(0);
         }
-        glBindVertexArray(0);
-        meshIndex[data.name] = static_cast<int>(meshes.size());
         meshes.push_back(g);
     }
 
     // Points the instance attributes of the bound VAO at `first` in the instance buffer.
     void PointInstances(size_t first) {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        const auto base = first * sizeof(Instance);
+        const auto base = first * sizeof(DrawInstance);
         for (int i = 0; i < 7; ++i)
-            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
                                   reinterpret_cast<void*>(base + static_cast<size_t>(i) * 4 * sizeof(float)));
     }
 
+    // The pattern and its mipmaps, each level the 2x2 average of the one
+    // above, made here: the driver's own mipmap pass costs a software
+    // renderer a noticeable part of the start.
     GLuint MakeTexture(const PatternImage& img) {
         GLuint t = 0;
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.size, img.size, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        int size = img.size, level = 0;
+        std::vector<uint8_t> pixels = img.rgba, half;
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        while (size > 1) {
+            const int next = size / 2;
+            half.assign(static_cast<size_t>(next) * next * 4, 0);
+            for (int y = 0; y < next; ++y)
+                for (int x = 0; x < next; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        const auto at = [&](int dx, int dy) {
+                            return pixels[(static_cast<size_t>(2 * y + dy) * size + (2 * x + dx)) * 4 + c];
+                        };
+                        half[(static_cast<size_t>(y) * next + x) * 4 + c] =
+                            static_cast<uint8_t>((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+                    }
+            pixels.swap(half);
+            size = next;
+            glTexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
+        // One mip level per look-up: half the texel reads of blending two, and
+        // the patterns are soft enough that the step between levels does not show.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         return t;
     }
 
-    // Walks the scene: every shown MeshRenderer into its bucket; meshes under
-    // an enabled Outline also into the outline list.
-    void Gather(const GameObject* o, const Outline* outline, const MaterialSet* materials, RenderStats& stats) {
-        if (!o->activeInHierarchy()) return;
-        if (auto* ol = o->GetComponent<Outline>(); ol && ol->IsActiveAndEnabled()) outline = ol;
-        for (const auto& c : o->components()) {
-            auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
-            if (!mr || !mr->Enabled()) continue;
-            auto mi = meshIndex.find(mr->mesh);
-            if (mi == meshIndex.end()) continue;
-            int tex = -1;
-            float tiling = 0.0f;
-            Vec4 color = mr->color;
-            if (!mr->material.empty() && materials) {
-                if (const MaterialDef* def = materials->Find(mr->material)) {
-                    auto ti = textureIndex.find(def->texture);
-                    if (ti != textureIndex.end()) {
-                        tex = ti->second;
-                        tiling = std::max(def->tiling, 1e-3f);
-                    }
-                    color *= def->tint;
-                }
-            }
-            // The nearest animator up the tree drives the pose; one switched
-            // off holds the pose it reached (its time stands still).
-            const Animator* animator = nullptr;
-            const GameObject* animatorObject = nullptr;
-            for (const GameObject* a = o; a && !animator; a = a->parent()) {
-                if (auto* an = a->GetComponent<Animator>()) {
-                    animator = an;
-                    animatorObject = a;
-                }
-            }
-            const Pose pose = PoseFor(mr->mesh, animator);
-            glm::mat4 model = o->transform().LocalToWorld();
-            if (pose.hingeAngle != 0.0f && animatorObject) {
-                const glm::mat4 hinge = animatorObject->transform().LocalToWorld();
-                model = hinge * glm::rotate(glm::mat4(1.0f), -pose.hingeAngle, Vec3(0, 1, 0)) * glm::inverse(hinge) * model;
-            }
-            Instance inst;
-            CopyMat(model, inst.model);
-            inst.color[0] = color.r;
-            inst.color[1] = color.g;
-            inst.color[2] = color.b;
-            inst.color[3] = color.a;
-            inst.pose[0] = pose.legSwing;
-            inst.pose[1] = pose.leftArm;
-            inst.pose[2] = pose.rightArm;
-            inst.pose[3] = pose.needleOffset;
-            inst.extra[0] = tiling;
-            inst.extra[1] = outline ? outline->width : 0.0f;
-            inst.extra[2] = inst.extra[3] = 0.0f;
-            buckets[BucketOf(mi->second, tex)].push_back(inst);
-            ++stats.instances;
-            if (outline) outlined.push_back({mi->second, inst, outline->color});
-        }
-        for (const GameObject* child : o->children()) Gather(child, outline, materials, stats);
+    // Puts the passes' instances into the instance buffer: main, shadow, outline.
+    void Upload() {
+        const size_t total = mainPass.instances.size() + shadowPass.instances.size() + outlined.size();
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        if (total > instanceCapacity) instanceCapacity = std::max(total, instanceCapacity * 2);
+        // Orphan the old storage so the driver need not wait for last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(DrawInstance)), nullptr,
+                     GL_STREAM_DRAW);
+        size_t at = 0;
+        const auto put = [&at](const DrawInstance* data, size_t n) {
+            if (n == 0) return;
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(DrawInstance)),
+                            static_cast<GLsizeiptr>(n * sizeof(DrawInstance)), data);
+            at += n;
+        };
+        put(mainPass.instances.data(), mainPass.instances.size());
+        put(shadowPass.instances.data(), shadowPass.instances.size());
+        for (const auto& o : outlined) put(&o.instance, 1);
     }
 
-    void DrawRanges(RenderStats& stats, bool bindTextures) {
-        for (const auto& r : ranges) {
-            const GpuMesh& m = meshes[r.mesh];
-            glBindVertexArray(m.vao);
-            PointInstances(r.first);
-            if (bindTextures) {
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, r.texture >= 0 ? textures[r.texture] : white);
+    void DrawBatches(const DrawPass& pass, size_t base, bool shaded, RenderStats& stats) {
+        GLuint current = 0;
+        for (const DrawBatch& b : pass.batches) {
+            const GpuMesh& m = meshes[b.mesh];
+            if (!m.vao) continue;
+            if (shaded) {
+                // Fog only where the batch reaches it; flat light on flat faces.
+                const int variant = (b.texture >= 0 ? kTextured : 0) | (b.farthest > kFogStart ? kFogged : 0) |
+                                    (m.flat ? kFlat : 0);
+                const Program& p = lit[variant];
+                if (p.id != current) {
+                    glUseProgram(p.id);
+                    current = p.id;
+                }
+                if (b.texture >= 0) {
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, textures[b.texture]);
+                }
             }
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(r.count));
+            glBindVertexArray(m.vao);
+            PointInstances(base + b.first);
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.count));
             ++stats.drawCalls;
         }
     }
@@ -414,43 +456,60 @@ GlRenderer::~GlRenderer() {
     // The context may already be gone at exit; the driver frees what it owned.
 }
 
+// ---------------------------------------------------------------- Init
+
 bool GlRenderer::Init(std::string& error) {
     Impl& g = *impl_;
-    g.program = Link(kVertexBody, kFragmentBody, error);
-    if (!g.program) return false;
-    g.depthProgram = Link(kVertexBody, kDepthFragmentBody, error);
-    if (!g.depthProgram) return false;
-    g.Locate(g.program, g.main);
-    g.Locate(g.depthProgram, g.depth);
+    for (int v = 0; v < kLitVariants; ++v) {
+        std::string defines = "#define LIT\n";
+        if (v & kTextured) defines += "#define TEXTURED\n";
+        if (v & kFogged) defines += "#define FOG\n";
+        if (v & kFlat) defines += "#define FLAT\n";
+        if (!g.Build(g.lit[v], defines.c_str(), kLitFragmentBody, error)) return false;
+    }
+    if (!g.Build(g.depth, "", kDepthFragmentBody, error)) return false;
+    if (!g.Build(g.outline, "#define OUTLINE\n", kFlatFragmentBody, error)) return false;
+    if (!g.Build(g.sky, "", kSkyFragmentBody, error, kSkyVertexBody)) return false;
+    glGenVertexArrays(1, &g.skyVao);
+    for (const Program& p : g.lit) {
+        glUseProgram(p.id);
+        glUniform1i(p.texture, 0);
+        glUniform1i(p.shadow, 1);
+    }
+    glUseProgram(0);
 
     glGenBuffers(1, &g.instanceVbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
     g.instanceCapacity = 1024;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity * sizeof(Instance)), nullptr,
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity * sizeof(DrawInstance)), nullptr,
                  GL_STREAM_DRAW);
-    for (const auto& name : MeshNames())
-        if (const MeshData* m = FindMesh(name)) g.UploadMesh(*m);
+    for (const auto& name : MeshNames()) g.UploadMesh(name, FindMesh(name));
 
     for (const auto& name : TexturePatterns()) {
         PatternImage img;
-        if (!GeneratePattern(name, kPatternSize, img)) Log::Warning("no pattern is drawn for texture id \"" + name + "\"; it shows plain");
-        g.textureIndex[name] = static_cast<int>(g.textures.size());
+        if (!GeneratePattern(name, kPatternSize, img))
+            Log::Warning("no pattern is drawn for texture id \"" + name + "\"; it shows plain");
         g.textures.push_back(g.MakeTexture(img));
     }
-    PatternImage whiteImg;
-    whiteImg.size = 1;
-    whiteImg.rgba = {255, 255, 255, 255};
-    g.white = g.MakeTexture(whiteImg);
-    g.buckets.resize(g.meshes.size() * (g.textures.size() + 1));
 
     glGenTextures(1, &g.shadowTex);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    // Linear filtering on a comparison texture: each look-up blends the four
+    // nearest comparisons (a 2x2 filter for one read).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+#ifdef HEMLINE_GLES
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#else
+    // Outside the sun's box nothing is in shadow.
+    const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+#endif
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &g.shadowFbo);
@@ -460,59 +519,36 @@ bool GlRenderer::Init(std::string& error) {
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // A shadow map that was never drawn (no sun yet) reads as lit everywhere.
+    glClear(GL_DEPTH_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
         error = "the shadow map framebuffer is incomplete";
         return false;
     }
+    startup_.programsFromCache = g.shaders.fromCache();
+    startup_.programsCompiled = g.shaders.compiled();
     return true;
 }
+
+// ---------------------------------------------------------------- Draw
 
 void GlRenderer::Draw(const World& world, int width, int height) {
     Impl& g = *impl_;
     stats_ = RenderStats{};
     glViewport(0, 0, width, height);
-    const Camera* cam = ActiveCamera(world);
+    g.list.Update(world);
+    const Camera* cam = g.list.camera();
     if (!cam || width <= 0 || height <= 0) {
         glClearColor(0.12f, 0.12f, 0.14f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         return;
     }
 
-    // ---- gather
-    for (auto& b : g.buckets) b.clear();
-    g.outlined.clear();
-    const MaterialSet* materials = world.FindComponent<MaterialSet>();
-    if (materials && !materials->IsActiveAndEnabled()) materials = nullptr;
-    for (const GameObject* root : world.Roots()) g.Gather(root, nullptr, materials, stats_);
-    g.packed.clear();
-    g.ranges.clear();
-    const int texSlots = static_cast<int>(g.textures.size()) + 1;
-    for (size_t b = 0; b < g.buckets.size(); ++b) {
-        if (g.buckets[b].empty()) continue;
-        g.ranges.push_back({static_cast<int>(b) / texSlots, static_cast<int>(b) % texSlots - 1, g.packed.size(),
-                            g.buckets[b].size()});
-        g.packed.insert(g.packed.end(), g.buckets[b].begin(), g.buckets[b].end());
-    }
-    const size_t outlineFirst = g.packed.size();
-    for (const auto& o : g.outlined) g.packed.push_back(o.instance);
-    stats_.batches = static_cast<int>(g.ranges.size());
-    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-    if (g.packed.size() > g.instanceCapacity) {
-        g.instanceCapacity = std::max(g.packed.size(), g.instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity * sizeof(Instance)), nullptr,
-                     GL_STREAM_DRAW);
-    } else {
-        // Orphan the old storage so the driver need not wait for last frame's draws.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity * sizeof(Instance)), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    if (!g.packed.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.packed.size() * sizeof(Instance)), g.packed.data());
-
-    // ---- camera and light
+    // ---- camera and sun
     const Transform& ct = cam->transform();
     const Vec3 eye = ct.position();
+    const Vec3 forward = ct.forward();
     const glm::mat4 camWorld = glm::translate(glm::mat4(1.0f), eye) * glm::mat4_cast(ct.rotation());
     // A camera looks along its +z with its right at -x (the world is
     // right-handed); GL's eye space looks along -z with its right at +x: a
@@ -523,28 +559,30 @@ void GlRenderer::Draw(const World& world, int width, int height) {
                                             std::max(cam->nearClip, 1e-3f), std::max(cam->farClip, cam->nearClip + 0.1f));
     const glm::mat4 viewProj = proj * view;
 
-    Vec3 lightDir(-0.4f, -1.0f, -0.3f), lightColor(1.0f, 0.97f, 0.9f);
-    float ambient = 0.35f;
-    bool haveLight = false;
-    if (const Light* light = world.FindComponent<Light>(); light && light->IsActiveAndEnabled()) {
-        lightDir = light->direction;
-        lightColor = light->color;
-        ambient = light->ambient;
-        haveLight = true;
-    }
+    const Light* light = g.list.light();
+    Vec3 lightDir = light ? light->direction : Vec3(0, -1, 0);
     if (glm::length(lightDir) < 1e-4f) lightDir = Vec3(0, -1, 0);
     lightDir = glm::normalize(lightDir);
-    const Vec3 focus = eye + ct.forward() * (kShadowRadius * 0.6f);
+    const Vec3 focus = eye + forward * (kShadowRadius * 0.6f);
     const Vec3 up = std::abs(lightDir.y) > 0.95f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     glm::mat4 lightView = glm::lookAt(focus - lightDir * 60.0f, focus, up);
     // Snap to shadow texels so the shadows do not shimmer as the view moves.
     const float texel = 2.0f * kShadowRadius / kShadowSize;
-    Vec4 origin = lightView * Vec4(0, 0, 0, 1);
+    const Vec4 origin = lightView * Vec4(0, 0, 0, 1);
     lightView = glm::translate(glm::mat4(1.0f), Vec3(std::round(origin.x / texel) * texel - origin.x,
                                                        std::round(origin.y / texel) * texel - origin.y, 0.0f)) *
                 lightView;
     const glm::mat4 lightViewProj =
         glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 1.0f, 140.0f) * lightView;
+
+    // ---- what each pass draws
+    if (light) g.list.Select(Frustum::FromMatrix(lightViewProj), eye, false, g.shadowPass);
+    else g.shadowPass.Clear();
+    g.list.Select(Frustum::FromMatrix(viewProj), eye, true, g.mainPass, &g.outlined);
+    g.Upload();
+    stats_.instances = static_cast<int>(g.mainPass.instances.size());
+    stats_.shadowInstances = static_cast<int>(g.shadowPass.instances.size());
+    stats_.batches = static_cast<int>(g.mainPass.batches.size());
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -555,77 +593,108 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     // ---- shadow pass
-    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(g.depthProgram);
-    glUniformMatrix4fv(g.depth.viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    glUniformMatrix4fv(g.depth.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    glUniform1f(g.depth.outline, 0.0f);
-    if (haveLight) g.DrawRanges(stats_, false);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (light) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+        glViewport(0, 0, kShadowSize, kShadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Only the faces turned away from the sun: half the pixels, and the
+        // depth kept is the far side's, so lit faces do not shadow themselves
+        // (they get no stripes of acne); the far side gets no sunlight anyway.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(g.depth.id);
+        glUniformMatrix4fv(g.depth.viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+        g.DrawBatches(g.shadowPass, g.mainPass.instances.size(), false, stats_);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 
     // ---- main pass
     glViewport(0, 0, width, height);
-    glClearColor(cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, 1.0f);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // the sky fills what the scene leaves
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
-    glUseProgram(g.program);
-    const auto& L = g.main;
-    glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    glUniform1i(L.texture, 0);
-    glUniform1i(L.shadow, 1);
-    const Vec3 toLight = haveLight ? -lightDir : Vec3(0, 1, 0);
-    glUniform3f(L.toLight, toLight.x, toLight.y, toLight.z);
-    const Vec3 lc = haveLight ? lightColor : Vec3(0.0f);
-    glUniform3f(L.lightColor, lc.x, lc.y, lc.z);
-    glUniform1f(L.ambient, haveLight ? ambient : 1.0f);
-    glUniform3f(L.fogColor, cam->clearColor.r, cam->clearColor.g, cam->clearColor.b);
-    glUniform3f(L.eye, eye.x, eye.y, eye.z);
-    glUniform1f(L.shadowTexel, 1.0f / kShadowSize);
-    glUniform4f(L.flatColor, 0, 0, 0, 0);
-    glUniform1f(L.outline, 0.0f);
-    glUniform2f(L.viewport, static_cast<float>(width), static_cast<float>(height));
+    const float ambient = light ? light->ambient : 1.0f;
+    const Vec3 toLight = light ? -lightDir : Vec3(0, 1, 0);
+    const Vec3 direct = light ? light->color * (1.0f - ambient * 0.5f) : Vec3(0.0f);
+    const Vec3 skyLow = ambient * Vec3(0.55f, 0.5f, 0.45f), skyHigh = ambient * Vec3(1.0f, 1.0f, 1.05f);
+    const Vec4 viewRow(forward, -glm::dot(forward, eye));
+    const float fogScale = 1.0f / (kFogEnd - kFogStart);
+    for (const Program& lp : g.lit) {
+        const Program* p = &lp;
+        glUseProgram(p->id);
+        glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniformMatrix4fv(p->lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+        glUniform3f(p->toLight, toLight.x, toLight.y, toLight.z);
+        glUniform3f(p->direct, direct.x, direct.y, direct.z);
+        glUniform3f(p->skyLow, skyLow.x, skyLow.y, skyLow.z);
+        glUniform3f(p->skyHigh, skyHigh.x, skyHigh.y, skyHigh.z);
+        glUniform4f(p->viewRow, viewRow.x, viewRow.y, viewRow.z, viewRow.w);
+        glUniform3f(p->fogColor, cam->clearColor.r, cam->clearColor.g, cam->clearColor.b);
+        glUniform2f(p->fog, fogScale, -kFogStart * fogScale);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-    g.DrawRanges(stats_, true);
+    g.DrawBatches(g.mainPass, 0, true, stats_);
+
+    // ---- sky, where the depth is still the cleared far plane
+    {
+        const float fovY = glm::radians(std::clamp(cam->fieldOfView, 1.0f, 170.0f));
+        const float tanY = std::tan(fovY * 0.5f), tanX = tanY * aspect;
+        // The camera's right is its -x (see the view matrix above).
+        const Vec3 right = -ct.right() * tanX, upRay = ct.up() * tanY;
+        const Program& p = g.sky;
+        glUseProgram(p.id);
+        glUniform3f(p.rayRight, right.x, right.y, right.z);
+        glUniform3f(p.rayUp, upRay.x, upRay.y, upRay.z);
+        glUniform3f(p.rayForward, forward.x, forward.y, forward.z);
+        const Vec4& clear = cam->clearColor;
+        glUniform3f(p.skyHorizon, clear.r, clear.g, clear.b);
+        glUniform3f(p.skyTop, clear.r, clear.g, clear.b);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(g.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+        ++stats_.drawCalls;
+    }
 
     // ---- outline: mark the object in the stencil, then draw its grown
     // silhouette only outside the mark, over everything.
     if (!g.outlined.empty()) {
+        const Program& p = g.outline;
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform2f(p.viewport, static_cast<float>(width), static_cast<float>(height));
         glEnable(GL_STENCIL_TEST);
         glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        const size_t outlineFirst = g.mainPass.instances.size() + g.shadowPass.instances.size();
         for (size_t i = 0; i < g.outlined.size(); ++i) {
             const auto& o = g.outlined[i];
             const GpuMesh& m = g.meshes[o.mesh];
+            if (!m.vao) continue;
             glBindVertexArray(m.vao);
             g.PointInstances(outlineFirst + i);
-            glUniform3f(L.boundsCentre, m.centre.x, m.centre.y, m.centre.z);
+            glUniform3f(p.boundsCentre, m.centre.x, m.centre.y, m.centre.z);
             glStencilFunc(GL_ALWAYS, 1, 0xff);
             glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glDepthMask(GL_FALSE);
-            glDisable(GL_DEPTH_TEST);
-            glUniform1f(L.outline, 0.0f);
+            glUniform1f(p.outline, 0.0f);
             glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, 1);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glStencilFunc(GL_NOTEQUAL, 1, 0xff);
             glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-            glUniform1f(L.outline, 1.0f);
-            glUniform4f(L.flatColor, o.color.r, o.color.g, o.color.b, std::max(o.color.a, 0.01f));
+            glUniform1f(p.outline, 1.0f);
+            glUniform4f(p.flatColor, o.color.r, o.color.g, o.color.b, std::max(o.color.a, 0.01f));
             glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-            glUniform4f(L.flatColor, 0, 0, 0, 0);
             stats_.drawCalls += 2;
         }
-        glUniform1f(L.outline, 0.0f);
         glDisable(GL_STENCIL_TEST);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);

@@ -2,7 +2,9 @@
 // Draws the World's 3D scene with OpenGL 3.3 core: the procedural meshes
 // instanced per (mesh, material texture), one directional light with a
 // shadow map, ambient and a little contact darkening, fog, procedural poses
-// and the outline highlight. Needs a current GL context; no GL types here.
+// and the outline highlight. What is drawn is kept per scene and culled per
+// pass (draw_list.h); the programs come from the shader cache
+// (shader_cache.h). Needs a current GL context; no GL types here.
 #include <memory>
 #include <string>
 
@@ -11,26 +13,34 @@ namespace hm {
 class World;
 
 struct RenderStats {
-    int drawCalls = 0;  // every draw the scene made this frame (shadow, main, outline)
-    int instances = 0;  // mesh renderers drawn
-    int batches = 0;    // distinct (mesh, texture) groups
+    int drawCalls = 0;        // every draw the scene made this frame (shadow, main, outline)
+    int instances = 0;        // mesh renderers drawn in the view (after culling)
+    int shadowInstances = 0;  // mesh renderers drawn into the shadow map (after culling)
+    int batches = 0;          // distinct (mesh, texture) groups in the view
+};
+
+struct RendererStartup {
+    int programsFromCache = 0;  // shader programs loaded as binaries from the cache
+    int programsCompiled = 0;   // shader programs compiled from source
 };
 
 class GlRenderer {
 public:
     GlRenderer();
     ~GlRenderer();
-    // Compiles the shaders, uploads the meshes and textures. False with why.
+    // Builds the shaders, uploads the meshes and textures. False with why.
     bool Init(std::string& error);
     // The active camera's view into a framebuffer of width x height pixels.
     // With no camera the frame is cleared to dark grey.
     void Draw(const World& world, int width, int height);
     const RenderStats& stats() const { return stats_; }
+    const RendererStartup& startup() const { return startup_; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     RenderStats stats_;
+    RendererStartup startup_;
 };
 
 }  // namespace hm

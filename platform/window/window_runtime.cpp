@@ -333,6 +333,7 @@ struct WindowRuntime::Impl {
         stats.widgetDrawCalls = widgetDraws;
         stats.drawCalls = stats.sceneDrawCalls + widgetDraws;
         stats.instances = renderer.stats().instances;
+        stats.shadowInstances = renderer.stats().shadowInstances;
     }
 };
 
@@ -475,6 +476,8 @@ WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console
     Log::Debug("window: widgets and patterns ready " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
     if (!w.renderer.Init(error)) return WindowOpen::Failed;
     Log::Debug("window: renderer ready " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
+    w.stats.programsFromCache = w.renderer.startup().programsFromCache;
+    w.stats.programsCompiled = w.renderer.startup().programsCompiled;
     w.UploadSprites();
     w.last = std::chrono::steady_clock::now();
     return WindowOpen::Ok;

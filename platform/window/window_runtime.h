@@ -36,7 +36,10 @@ struct FrameStats {
     int drawCalls = 0;      // scene + widgets, last frame
     int sceneDrawCalls = 0;
     int widgetDrawCalls = 0;
-    int instances = 0;
+    int instances = 0;        // mesh renderers drawn in the view, last frame
+    int shadowInstances = 0;  // mesh renderers drawn into the shadow map, last frame
+    int programsFromCache = 0;  // shader programs the window loaded from the shader cache at start
+    int programsCompiled = 0;   // shader programs it compiled from source at start
     long frames = 0;
     bool vsync = false;
 };

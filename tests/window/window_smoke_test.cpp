@@ -82,7 +82,9 @@ protected:
         // process-long allocations whose stacks cannot be attributed, so the
         // windowed child skips the leak report; the game code's own leaks are
         // checked by the headless tests.
-        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -f '") + (dir_ / "Xauthority").string() +
+        // The shader cache goes to the test's own folder, not the user's.
+        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy XDG_CACHE_HOME='") +
+                                (dir_ / "cache").string() + "' xvfb-run -a -f '" + (dir_ / "Xauthority").string() +
                                 "' -e '" + (dir_ / "xvfb.txt").string() + "' -s \"-screen 0 1280x720x24\" '" +
                                 HEMLINE_BIN + "' --window 1280x720 --scenes '" + HEMLINE_FIXTURES_DIR + "' --save '" +
                                 (dir_ / "save.sqlite3").string() + "' --script '" + file.string() + "' > '" +
@@ -301,6 +303,33 @@ TEST_F(WindowedGame, TheMenuAndTheShopAfterItsLoadingScreenDrawTheirWidgets) {
     for (int y = 40; y < 75; ++y)
         for (int x = 1160; x < 1248; ++x) light += shop.At(x, y)[0] > 170;
     EXPECT_GT(light, 40) << "no cash written in the box";
+}
+
+TEST_F(WindowedGame, ShadersCompiledAtTheFirstStartAreLoadedFromTheCacheAtTheNext) {
+    const std::string shot = Shot("scene.png");
+    const std::string script = "load Window3D\nframes 3\nscreenshot " + shot + "\n";
+    std::string errors;
+    ASSERT_EQ(Run(script + "expect render:shaders_compiled > 0\nexpect render:shaders_cached == 0\n", errors), 0)
+        << errors;
+    ASSERT_TRUE(fs::exists(dir_ / "cache" / "hemline")) << "no cache folder under XDG_CACHE_HOME";
+    ASSERT_EQ(Run(script + "expect render:shaders_compiled == 0\nexpect render:shaders_cached > 0\n", errors), 0)
+        << errors;
+    Png cached;
+    ASSERT_TRUE(cached.Load(shot));
+    EXPECT_GT(cached.At(640, 700)[0] + cached.At(640, 700)[1], 60) << "the floor is drawn by the cached shaders";
+
+    // Damaged files are compiled over, and the game still draws.
+    int damaged = 0;
+    for (const auto& f : fs::directory_iterator(dir_ / "cache" / "hemline")) {
+        std::ofstream(f.path(), std::ios::binary | std::ios::trunc) << "HMSB\x01\x02garbage";
+        ++damaged;
+    }
+    EXPECT_GT(damaged, 0);
+    ASSERT_EQ(Run(script + "expect render:shaders_compiled > 0\nexpect render:shaders_cached == 0\n", errors), 0)
+        << errors;
+    Png rebuilt;
+    ASSERT_TRUE(rebuilt.Load(shot));
+    EXPECT_TRUE(Near(rebuilt.At(640, 700), cached.At(640, 700)[0], cached.At(640, 700)[1], cached.At(640, 700)[2], 2));
 }
 
 TEST_F(WindowedGame, FingersAreRoutedEachToTheirOwnWidget) {

@@ -1,0 +1,302 @@
+#include "platform/window/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/world.h"
+#include "engine/view/animation.h"
+#include "engine/view/meshes.h"
+#include "engine/view/render.h"
+#include "platform/window/poses.h"
+
+namespace hm {
+
+namespace {
+
+// A posed model reaches out of its rest bounds (a person's raised arms):
+// animated items cull against bounds grown by this, metres.
+constexpr float kPoseReach = 0.6f;
+
+int MeshIndexOf(const std::string& name) {
+    const auto& names = MeshNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+int TextureIndexOf(const std::string& name) {
+    const auto& names = TexturePatterns();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+void CopyMat(const glm::mat4& m, float* out) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) out[c * 4 + r] = m[c][r];
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Frustum
+
+Frustum Frustum::FromMatrix(const glm::mat4& m) {
+    const auto row = [&m](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    Frustum f;
+    f.planes[0] = r3 + r0;
+    f.planes[1] = r3 - r0;
+    f.planes[2] = r3 + r1;
+    f.planes[3] = r3 - r1;
+    f.planes[4] = r3 + r2;
+    f.planes[5] = r3 - r2;
+    return f;
+}
+
+bool Frustum::Touches(const Vec3& lo, const Vec3& hi) const {
+    for (const Vec4& p : planes) {
+        // The box corner furthest along the plane's normal.
+        const Vec3 far(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z);
+        if (p.x * far.x + p.y * far.y + p.z * far.z + p.w < 0.0f) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- items
+
+struct DrawList::Item {
+    const MeshRenderer* renderer = nullptr;
+    const GameObject* object = nullptr;
+    const Animator* animator = nullptr;  // the nearest up the tree, which poses it
+    const GameObject* animatorObject = nullptr;
+    const Outline* outline = nullptr;    // the nearest enabled one up the tree
+    int mesh = -1;                       // index in MeshNames(); -1: unknown id
+    int material = -1;                   // index in the MaterialSet's list; -1: none
+    Vec3 localMin{0.0f}, localMax{0.0f};
+    // This frame's:
+    bool shown = false;
+    int texture = -1;
+    DrawInstance instance{};
+    Vec3 worldMin{0.0f}, worldMax{0.0f};
+};
+
+DrawList::DrawList() = default;
+DrawList::~DrawList() = default;
+
+void DrawList::Rebuild(const World& world) {
+    world_ = &world;
+    version_ = world.StructureVersion();
+    ++rebuilds_;
+    items_.clear();
+    cameras_.clear();
+    lights_.clear();
+    materialSets_.clear();
+    world.ForEachComponent([this](Component* c) {
+        if (auto* cam = dynamic_cast<const Camera*>(c)) cameras_.push_back(cam);
+        else if (auto* light = dynamic_cast<const Light*>(c)) lights_.push_back(light);
+        else if (auto* set = dynamic_cast<const MaterialSet*>(c)) materialSets_.push_back(set);
+    });
+    for (const GameObject* root : world.Roots()) Gather(root, nullptr);
+    bucketRank_.assign(MeshNames().size() * (TexturePatterns().size() + 1), -1);
+}
+
+void DrawList::Gather(const GameObject* o, const Outline* outline) {
+    // Objects switched off are left out: switching one on moves the version.
+    if (!o->activeInHierarchy()) return;
+    if (auto* ol = o->GetComponent<Outline>(); ol && ol->IsActiveAndEnabled()) outline = ol;
+    for (const auto& c : o->components()) {
+        auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
+        if (!mr) continue;
+        Item item;
+        item.renderer = mr;
+        item.object = o;
+        item.outline = outline;
+        // The nearest animator up the tree drives the pose; one switched off
+        // holds the pose it reached (its time stands still).
+        for (const GameObject* a = o; a && !item.animator; a = a->parent())
+            if (auto* an = a->GetComponent<Animator>()) {
+                item.animator = an;
+                item.animatorObject = a;
+            }
+        Resolve(item);
+        items_.push_back(item);
+    }
+    for (const GameObject* child : o->children()) Gather(child, outline);
+}
+
+void DrawList::Resolve(Item& item) {
+    item.mesh = MeshIndexOf(item.renderer->mesh);
+    if (const MeshData* m = item.mesh >= 0 ? FindMesh(MeshNames()[item.mesh]) : nullptr) {
+        item.localMin = m->boundsMin;
+        item.localMax = m->boundsMax;
+        if (item.animator) {
+            item.localMin -= Vec3(kPoseReach);
+            item.localMax += Vec3(kPoseReach);
+        }
+    }
+}
+
+void DrawList::RefreshMaterials() {
+    if (!materials_) return;
+    const auto& defs = materials_->materials;
+    if (materialSlots_.size() < defs.size()) materialSlots_.resize(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) {
+        MaterialSlot& slot = materialSlots_[i];
+        if (slot.resolved && slot.texture == defs[i].texture) continue;
+        slot.texture = defs[i].texture;
+        slot.textureIndex = TextureIndexOf(slot.texture);
+        slot.resolved = true;
+    }
+}
+
+// ---------------------------------------------------------------- per frame
+
+void DrawList::Update(const World& world) {
+    if (&world != world_ || world.StructureVersion() != version_) Rebuild(world);
+
+    camera_ = nullptr;
+    for (const Camera* c : cameras_)
+        if (c->IsActiveAndEnabled() && (!camera_ || c->priority > camera_->priority)) camera_ = c;
+    light_ = nullptr;
+    for (const Light* l : lights_)
+        if (l->IsActiveAndEnabled()) {
+            light_ = l;
+            break;
+        }
+    materials_ = nullptr;
+    for (const MaterialSet* m : materialSets_)
+        if (m->IsActiveAndEnabled()) {
+            materials_ = m;
+            break;
+        }
+    RefreshMaterials();
+
+    const auto& meshNames = MeshNames();
+    constexpr float kBig = std::numeric_limits<float>::max();
+    sceneMin_ = Vec3(kBig);
+    sceneMax_ = Vec3(-kBig);
+    shown_ = 0;
+    for (Item& item : items_) {
+        const MeshRenderer& mr = *item.renderer;
+        item.shown = mr.IsActiveAndEnabled();
+        if (!item.shown) continue;
+        // A mesh id changed in place (the console, a behaviour) is found again.
+        if (item.mesh < 0 || mr.mesh != meshNames[item.mesh]) Resolve(item);
+        if (item.mesh < 0) {
+            item.shown = false;
+            continue;
+        }
+        Vec4 color = mr.color;
+        float tiling = 0.0f;
+        item.texture = -1;
+        if (mr.material.empty() || !materials_) {
+            item.material = -1;
+        } else {
+            const auto& defs = materials_->materials;
+            if (item.material < 0 || item.material >= static_cast<int>(defs.size()) ||
+                defs[item.material].name != mr.material) {
+                item.material = -1;
+                for (size_t i = 0; i < defs.size(); ++i)
+                    if (defs[i].name == mr.material) {
+                        item.material = static_cast<int>(i);
+                        break;
+                    }
+            }
+            if (item.material >= 0) {
+                const MaterialDef& def = defs[item.material];
+                item.texture = materialSlots_[item.material].textureIndex;
+                if (item.texture >= 0) tiling = std::max(def.tiling, 1e-3f);
+                color *= def.tint;
+            }
+        }
+
+        const Pose pose = PoseFor(meshNames[item.mesh], item.animator);
+        glm::mat4 model = item.object->transform().LocalToWorld();
+        if (pose.hingeAngle != 0.0f && item.animatorObject) {
+            const glm::mat4 hinge = item.animatorObject->transform().LocalToWorld();
+            model = hinge * glm::rotate(glm::mat4(1.0f), -pose.hingeAngle, Vec3(0, 1, 0)) * glm::inverse(hinge) * model;
+        }
+        DrawInstance& inst = item.instance;
+        CopyMat(model, inst.model);
+        inst.color[0] = color.r;
+        inst.color[1] = color.g;
+        inst.color[2] = color.b;
+        inst.color[3] = color.a;
+        inst.pose[0] = pose.legSwing;
+        inst.pose[1] = pose.leftArm;
+        inst.pose[2] = pose.rightArm;
+        inst.pose[3] = pose.needleOffset;
+        inst.extra[0] = tiling;
+        inst.extra[1] = item.outline && item.outline->IsActiveAndEnabled() ? item.outline->width : 0.0f;
+        inst.extra[2] = inst.extra[3] = 0.0f;
+
+        // World box: the local box's centre moved, its half size through |M|.
+        const Vec3 c = (item.localMin + item.localMax) * 0.5f, h = (item.localMax - item.localMin) * 0.5f;
+        const Vec3 wc = Vec3(model * Vec4(c, 1.0f));
+        const glm::mat3 m3(model);
+        const Vec3 wh = glm::abs(m3[0]) * h.x + glm::abs(m3[1]) * h.y + glm::abs(m3[2]) * h.z;
+        item.worldMin = wc - wh;
+        item.worldMax = wc + wh;
+        sceneMin_ = glm::min(sceneMin_, item.worldMin);
+        sceneMax_ = glm::max(sceneMax_, item.worldMax);
+        ++shown_;
+    }
+}
+
+void DrawList::Select(const Frustum& view, const Vec3& eye, bool nearFirst, DrawPass& out,
+                      std::vector<OutlinedDraw>* outlined) {
+    out.Clear();
+    if (outlined) outlined->clear();
+    visible_.clear();
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (!item.shown || !view.Touches(item.worldMin, item.worldMax)) continue;
+        float d = 0.0f;
+        if (nearFirst) {
+            const Vec3 gap = glm::max(glm::max(item.worldMin - eye, eye - item.worldMax), Vec3(0.0f));
+            d = glm::dot(gap, gap);
+        }
+        const Vec3 reach = glm::max(glm::abs(item.worldMin - eye), glm::abs(item.worldMax - eye));
+        visible_.push_back({d, glm::dot(reach, reach), i});
+    }
+    if (nearFirst)
+        std::sort(visible_.begin(), visible_.end(), [](const Visible& a, const Visible& b) {
+            return a.distance < b.distance || (a.distance == b.distance && a.item < b.item);
+        });
+
+    // Batches in the order their nearest instance comes; then the instances
+    // into their batch's run, keeping their order.
+    const int texSlots = static_cast<int>(TexturePatterns().size()) + 1;
+    bucketOrder_.clear();
+    for (const Visible& v : visible_) {
+        const Item& item = items_[v.item];
+        const uint32_t b = static_cast<uint32_t>(item.mesh * texSlots + item.texture + 1);
+        if (bucketRank_[b] < 0) {
+            bucketRank_[b] = static_cast<int>(out.batches.size());
+            out.batches.push_back({item.mesh, item.texture, 0, 0});
+            bucketOrder_.push_back(b);
+        }
+        DrawBatch& batch = out.batches[bucketRank_[b]];
+        ++batch.count;
+        batch.farthest = std::max(batch.farthest, v.reach);
+    }
+    uint32_t first = 0;
+    for (DrawBatch& batch : out.batches) {
+        batch.farthest = std::sqrt(batch.farthest);
+        batch.first = first;
+        first += batch.count;
+        batch.count = 0;
+    }
+    out.instances.resize(visible_.size());
+    for (const Visible& v : visible_) {
+        const Item& item = items_[v.item];
+        DrawBatch& batch = out.batches[bucketRank_[item.mesh * texSlots + item.texture + 1]];
+        out.instances[batch.first + batch.count++] = item.instance;
+        if (outlined && item.outline && item.outline->IsActiveAndEnabled())
+            outlined->push_back({item.mesh, item.instance, item.outline->color});
+    }
+    for (uint32_t b : bucketOrder_) bucketRank_[b] = -1;
+}
+
+}  // namespace hm

@@ -1,0 +1,155 @@
+// What the renderer keeps of a scene and picks from it each frame, checked
+// without a window: gathered once per change of the scene, culled to the
+// view, batched nearest first, and following meshes, materials and outlines
+// changed in place.
+#include <gtest/gtest.h>
+
+#include "engine/core/world.h"
+#include "engine/view/meshes.h"
+#include "engine/view/render.h"
+#include "platform/window/draw_list.h"
+
+namespace hm {
+namespace {
+
+int MeshId(const std::string& name) {
+    const auto& names = MeshNames();
+    return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+int TextureId(const std::string& name) {
+    const auto& names = TexturePatterns();
+    return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+// A camera at the origin looking along +z, 60 degrees, 100 m deep.
+Frustum ViewAlongZ() {
+    const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+    return Frustum::FromMatrix(proj * glm::lookAt(Vec3(0.0f), Vec3(0, 0, 1), Vec3(0, 1, 0)));
+}
+
+MeshRenderer* Mesh(World& world, const std::string& name, const std::string& mesh, const Vec3& at,
+                   GameObject* parent = nullptr) {
+    GameObject* o = world.CreateObject(name, parent);
+    o->transform().SetLocalPosition(at);
+    auto* mr = o->AddComponent<MeshRenderer>();
+    mr->mesh = mesh;
+    return mr;
+}
+
+float InstanceZ(const DrawInstance& i) { return i.model[14]; }
+
+TEST(DrawList, OnlyWhatTouchesTheViewIsDrawnAndTheNearestBatchAndInstanceComeFirst) {
+    World world;
+    Mesh(world, "FarSphere", "sphere", {0, 0, 30});
+    Mesh(world, "FarBox", "box", {1, 0, 12});
+    Mesh(world, "NearBox", "box", {-1, 0, 4});
+    Mesh(world, "Behind", "box", {0, 0, -10});
+    Mesh(world, "FarToTheSide", "box", {100, 0, 5});
+    Mesh(world, "BeyondTheFarClip", "box", {0, 0, 150});
+    DrawList list;
+    list.Update(world);
+    EXPECT_EQ(list.shownItems(), 6);
+
+    DrawPass pass;
+    list.Select(ViewAlongZ(), Vec3(0.0f), true, pass);
+    ASSERT_EQ(pass.instances.size(), 3u) << "behind, beside and beyond the view are culled";
+    ASSERT_EQ(pass.batches.size(), 2u);
+    EXPECT_EQ(pass.batches[0].mesh, MeshId("box")) << "the batch with the nearest instance is drawn first";
+    EXPECT_EQ(pass.batches[0].count, 2u);
+    EXPECT_FLOAT_EQ(InstanceZ(pass.instances[0]), 4.0f) << "and its nearest instance first";
+    EXPECT_FLOAT_EQ(InstanceZ(pass.instances[1]), 12.0f);
+    EXPECT_EQ(pass.batches[1].mesh, MeshId("sphere"));
+    EXPECT_NEAR(pass.batches[1].farthest, 30.5f, 0.7f) << "how far the batch reaches (its fog)";
+
+    // The sun's box: an orthographic volume 10 m across around x = 100 takes only what is in it.
+    const glm::mat4 sun = glm::ortho(-5.0f, 5.0f, -5.0f, 5.0f, 1.0f, 50.0f) *
+                          glm::lookAt(Vec3(100, 20, 5), Vec3(100, 0, 5), Vec3(0, 0, 1));
+    list.Select(Frustum::FromMatrix(sun), Vec3(0.0f), false, pass);
+    ASSERT_EQ(pass.instances.size(), 1u);
+    EXPECT_FLOAT_EQ(pass.instances[0].model[12], 100.0f);
+}
+
+TEST(DrawList, ASteadySceneIsGatheredOnceAndEveryChangeOfWhatItHoldsGathersItAgain) {
+    World world;
+    MeshRenderer* a = Mesh(world, "A", "box", {0, 0, 5});
+    Mesh(world, "B", "box", {0, 0, 6});
+    DrawList list;
+    list.Update(world);
+    const uint64_t first = list.rebuilds();
+    for (int i = 0; i < 5; ++i) {
+        a->transform().SetLocalPosition(a->transform().localPosition() + Vec3(0.1f, 0, 0));  // moving is no change of what the scene holds
+        a->color = Vec4(0.5f);
+        list.Update(world);
+    }
+    EXPECT_EQ(list.rebuilds(), first) << "moved and recoloured, nothing to gather again";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int shown;
+    };
+    GameObject* c = nullptr;
+    const Step steps[] = {
+        {"an object switched off", [&] { a->gameObject()->SetActive(false); }, 1},
+        {"switched on again", [&] { a->gameObject()->SetActive(true); }, 2},
+        {"a renderer disabled", [&] { a->SetEnabled(false); }, 1},
+        {"enabled again", [&] { a->SetEnabled(true); }, 2},
+        {"an object made", [&] { c = Mesh(world, "C", "sphere", {0, 0, 7})->gameObject(); }, 3},
+        {"a copy of it made", [&] { world.Instantiate(c); }, 4},
+        {"an object destroyed", [&] { world.Destroy(c); world.Frame(0.0f); }, 3},
+    };
+    for (const auto& s : steps) {
+        const uint64_t before = list.rebuilds();
+        s.change();
+        list.Update(world);
+        EXPECT_GT(list.rebuilds(), before) << s.what;
+        EXPECT_EQ(list.shownItems(), s.shown) << s.what;
+    }
+}
+
+TEST(DrawList, MeshesMaterialsAndOutlinesChangedInPlaceAreDrawnAsTheyAreNow) {
+    World world;
+    GameObject* setObject = world.CreateObject("Materials");
+    auto* set = setObject->AddComponent<MaterialSet>();
+    set->materials.push_back({"Wall", "wall_brick", Vec4(1.0f), 2.0f});
+    GameObject* group = world.CreateObject("Group");
+    group->transform().SetLocalPosition(Vec3(0, 0, 5));
+    MeshRenderer* mr = Mesh(world, "Thing", "box", {0, 0, 0}, group);
+    mr->material = "Wall";
+    auto* outline = group->AddComponent<Outline>();
+    DrawList list;
+    DrawPass pass;
+    std::vector<OutlinedDraw> outlined;
+    const auto select = [&] {
+        list.Update(world);
+        list.Select(ViewAlongZ(), Vec3(0.0f), true, pass, &outlined);
+        ASSERT_EQ(pass.batches.size(), 1u);
+    };
+    select();
+    EXPECT_EQ(pass.batches[0].texture, TextureId("wall_brick"));
+    EXPECT_FLOAT_EQ(pass.instances[0].extra[0], 2.0f) << "the material's tiling";
+    ASSERT_EQ(outlined.size(), 1u) << "an outline on a parent outlines its meshes";
+    const uint64_t gathered = list.rebuilds();
+
+    mr->mesh = "sphere";  // as the console's set writes a field
+    select();
+    EXPECT_EQ(pass.batches[0].mesh, MeshId("sphere"));
+    set->SetTexture("Wall", "floor_wood");
+    select();
+    EXPECT_EQ(pass.batches[0].texture, TextureId("floor_wood"));
+    set->materials[0].texture = "metal";
+    select();
+    EXPECT_EQ(pass.batches[0].texture, TextureId("metal")) << "a texture written straight into the field";
+    mr->material = "NoSuchMaterial";
+    select();
+    EXPECT_EQ(pass.batches[0].texture, -1) << "an unknown material draws plain";
+    EXPECT_EQ(list.rebuilds(), gathered) << "none of these is a change of what the scene holds";
+
+    outline->SetEnabled(false);
+    select();
+    EXPECT_TRUE(outlined.empty()) << "a switched-off outline draws nothing";
+}
+
+}  // namespace
+}  // namespace hm

@@ -1,7 +1,12 @@
 #include "core/game_classes.h"
 
+#include "ads/ads_bridge.h"
+#include "ads/reward_button_guard.h"
+#include "ads/universal_ads.h"
+#include "core/change_texture.h"
 #include "core/game_manager.h"
 #include "core/main_menu.h"
+#include "core/store_name_handler.h"
 #include "engine/core/registry.h"
 #include "stock/product_box.h"
 #include "stock/product_shelf.h"
@@ -14,10 +19,16 @@ void RegisterGameClasses() {
     Register<GameManager>();
     Register<ZelvoMenu>();
     Register<GameSettings>();
+    Register<StoreNameHandler>();
+    Register<ChangeTexture123>();
     // stock/
     Register<StoreInventory>();
     Register<ProductBox>();
     Register<ProductShelf>();
+    // ads/
+    Register<UniversalAds>();
+    Register<AdsBridge>();
+    Register<RewardButtonGuard>();
 }
 
 }  // namespace hm

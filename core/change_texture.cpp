@@ -114,7 +114,10 @@ void ChangeTexture123::Update() {
     GameManager* gm = Manager();
     if (!gm) return;
     if (targetValue < 1.0f) {
-        targetValue += Speed * world().time().smoothDeltaTime;
+        // The smoothed duration only fades towards 0 once time stops, so a
+        // frozen frame (a pause) counts as none at all.
+        const Time& time = world().time();
+        targetValue += Speed * (time.deltaTime > 0.0f ? time.smoothDeltaTime : 0.0f);
         if (Image* bar = gm->slider.Get()) bar->fillAmount = std::min(targetValue, 1.0f);
         return;
     }

@@ -17,7 +17,7 @@ void RewardButtonGuard::ShowRewardedAd() {
 
 Routine RewardButtonGuard::CheckAdNotFailed() {
     waiting_ = true;
-    co_await WaitSeconds(kGuardSeconds);
+    co_await WaitSeconds{kGuardSeconds};
     waiting_ = false;
     SetInteractable(true);
 }

@@ -87,6 +87,11 @@ void AddInputCommands(Console& console, WindowRuntime& window) {
             }
             return true;
         });
+    console.AddCommand("keys TEXT", "types TEXT through the window's events into the focused input field, as a keyboard does",
+                       [&window](const Console::Args& a, std::string&) {
+                           window.InjectText(a[1]);
+                           return true;
+                       });
     console.AddExpression("pointer", "pointer, captured or free: whether the mouse turns the view",
                           [&window](const std::string&, std::string& v, std::string&) {
                               v = window.PointerCaptured() ? "captured" : "free";

@@ -1,7 +1,12 @@
 #include "core/game_classes.h"
 
+#include "ads/ads_bridge.h"
+#include "ads/reward_button_guard.h"
+#include "ads/universal_ads.h"
+#include "core/change_texture.h"
 #include "core/game_manager.h"
 #include "core/main_menu.h"
+#include "core/store_name_handler.h"
 #include "engine/core/registry.h"
 #include "furniture/object_place_controller.h"
 #include "interaction/object_id.h"
@@ -18,6 +23,8 @@ void RegisterGameClasses() {
     Register<GameManager>();
     Register<ZelvoMenu>();
     Register<GameSettings>();
+    Register<StoreNameHandler>();
+    Register<ChangeTexture123>();
     // stock/
     Register<StoreInventory>();
     Register<ProductBox>();
@@ -29,6 +36,10 @@ void RegisterGameClasses() {
     Register<ClothAnim>();
     // furniture/
     Register<ObjectPlaceController>();
+    // ads/
+    Register<UniversalAds>();
+    Register<AdsBridge>();
+    Register<RewardButtonGuard>();
 }
 
 }  // namespace hm

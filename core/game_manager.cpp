@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "ads/ads_bridge.h"
 #include "core/saved_keys.h"
 #include "engine/core/log.h"
 #include "engine/player/first_person.h"
@@ -48,7 +49,7 @@ void GameManager::StartGame() {
     }
     SetShown(LoadingScreen, false);
     SetShown(LoadingCamera, false);
-    // The ads facade shows its banner here once it exists.
+    if (AdsBridge* ads = AdsBridge::Instance.Get()) ads->ShowBannerAd();
 }
 
 void GameManager::GetValueFormPref() {
@@ -72,7 +73,7 @@ void GameManager::BuyShop() {
     SetShown(UIButtons.BuyBuilding, false);
     world().prefs().SetInt(keys::BuyBuilding, 1);
     SetShown(SaleBuildingBoard, false);
-    // The name sign's camera flight (StoreNameHandler.BuidingName) starts here once the sign exists.
+    if (StoreNameHandler* sign = StoreName.Get()) sign->BuidingName();
     // Buying is never refused and may leave the cash negative; it stops at the
     // lowest int rather than wrapping round to a fortune.
     const int64_t after = static_cast<int64_t>(YourCash) - kBuildingPrice;
@@ -103,8 +104,8 @@ void GameManager::ComputerBtn() {
 }
 
 void GameManager::ExitcomputerBtn() {
-    // The tutorial is asked for its step 4 here once it exists; the screen
-    // itself is closed by the button's own binding in the scene.
+    // The screen itself is closed by the button's own binding in the scene.
+    // The tutorial is asked for its step 4 here once it exists.
 }
 
 void GameManager::ShopPanelBtn(int index) {
@@ -150,20 +151,22 @@ void GameManager::ShowGamePauseAd() { Invoke("showpausead", AdDelay()); }
 
 void GameManager::ShowGamePlayAd() { Invoke("showad", AdDelay()); }
 
+void GameManager::ShowInterstitial() {
+    // The facade reports the end (or a failed show) through ResetAds; without
+    // a facade nothing will be shown, so the wait ends here.
+    if (AdsBridge* ads = AdsBridge::Instance.Get()) ads->ShowISAds();
+    else ResetAds();
+}
+
 void GameManager::showpausead() {
-    // The ads facade shows its interstitial here once it exists; it reports
-    // the end through ResetAds. Until then no ad is shown, which ends the wait.
-    ResetAds();
+    ShowInterstitial();
     // The pause freezes time only while its panel is still up: a Continue
     // pressed during the ad delay must not leave a frozen game behind no panel.
     const GameObject* panel = UIPanels.PausedPanel.Get();
     if (!panel || panel->activeSelf()) world().time().timeScale = 0.0f;
 }
 
-void GameManager::showad() {
-    // The ads facade shows its interstitial here once it exists (see showpausead).
-    ResetAds();
-}
+void GameManager::showad() { ShowInterstitial(); }
 
 void GameManager::StartingAd() {
     SetShown(StartingPnl, false);

@@ -7,6 +7,7 @@
 // scenes/GamePlay.json; an empty reference is skipped wherever it is used.
 #include <vector>
 
+#include "core/store_name_handler.h"
 #include "engine/view/animation.h"
 #include "engine/player/vehicle.h"
 #include "engine/core/object.h"
@@ -133,6 +134,7 @@ public:
     Ref<Camera> Pps_Camera;                 // the camera the markers use while walking
     Ref<GameObject> VehicleCanvas;          // the driving controls
     Ref<GameObject> StartingPnl;            // shown when a saved game continues (its ad button)
+    Ref<StoreNameHandler> StoreName;        // the shop's name sign; its flight starts when the building is bought
     Ref<GameObject> GateObject;             // hidden when a saved game continues
     Ref<GameObject> LoadingAdObject;        // overlay up while an advertisement is pending
     float adtimer = 0.0f;                   // s, the last ad delay
@@ -201,6 +203,7 @@ public:
         HM_FIELD(r, Pps_Camera);
         HM_FIELD(r, VehicleCanvas);
         HM_FIELD(r, StartingPnl);
+        HM_FIELD(r, StoreName);
         HM_FIELD(r, GateObject);
         HM_FIELD(r, LoadingAdObject);
         HM_FIELD(r, adtimer);
@@ -228,6 +231,7 @@ public:
 private:
     void GetValueFormPref();
     float AdDelay();
+    void ShowInterstitial();
     void MovePlayerTo(const Transform& where);
     void SetMarkerCamera(Camera* camera);
 };

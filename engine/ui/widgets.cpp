@@ -82,7 +82,17 @@ bool Button::Press(std::string* why) {
 
 void InputField::SetText(const std::string& value) {
     text = value;
-    if (characterLimit > 0 && static_cast<int>(text.size()) > characterLimit) text.resize(characterLimit);
+    if (characterLimit <= 0) return;
+    // The limit counts characters, not bytes: cut where the character past
+    // the limit starts, never inside a multi-byte UTF-8 sequence.
+    int characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
+        if (characters++ == characterLimit) {
+            text.resize(i);
+            return;
+        }
+    }
 }
 
 // ---- the modal rule

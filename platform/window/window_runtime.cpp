@@ -88,6 +88,7 @@ struct WindowRuntime::Impl {
     bool viewDrag = false;  // the press began on the open view itself, not on a look area
     float viewTravel = 0.0f;
     PointerState pointer;
+    Vec2 libraryMouse{-1.0f};  // where the last mouse event (a finger's made-up one too) put the mouse, for the widget library
     Vec2 mouseLook{0.0f};
     Vec2 lastMouse{-1.0f};
     std::chrono::steady_clock::time_point last;
@@ -224,6 +225,7 @@ struct WindowRuntime::Impl {
                 break;
             }
             case SDL_MOUSEMOTION:
+                libraryMouse = Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 // The mouse SDL makes up from the first finger still reaches the widget
                 // library (so a tap focuses a text field) but not the pointer.
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -236,12 +238,14 @@ struct WindowRuntime::Impl {
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
+                libraryMouse = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
                 if (captured) break;
                 pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 pointer.down = pointer.pressed = true;
                 break;
             case SDL_MOUSEBUTTONUP:
+                libraryMouse = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
                 if (captured) break;
                 pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -307,6 +311,10 @@ struct WindowRuntime::Impl {
     void Render(bool interactive) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        // The widget library reads the mouse from the device's state, which
+        // events sent by a script do not move; where the last mouse event was
+        // is where the mouse is (for a real mouse or finger the same point).
+        if (!captured && libraryMouse.x >= 0.0f) ImGui::GetIO().MousePos = ImVec2(libraryMouse.x, libraryMouse.y);
         ImGui::NewFrame();
         const Vec2 size = WindowSize();
         widgets.Draw(*world, ads, size, interactive);
@@ -607,6 +615,24 @@ bool WindowRuntime::InjectKey(const std::string& key, bool down) {
     e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
     SDL_PushEvent(&e);
     return true;
+}
+
+void WindowRuntime::InjectText(const std::string& text) {
+    Impl& w = *impl_;
+    if (!w.window) return;
+    // One event a character, as a keyboard types; a character never splits.
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.timestamp = SDL_GetTicks();
+        e.text.windowID = SDL_GetWindowID(w.window);
+        const size_t len = std::min(n, sizeof e.text.text - 1);
+        std::memcpy(e.text.text, text.data() + i, len);
+        SDL_PushEvent(&e);
+        i += n;
+    }
 }
 
 void WindowRuntime::InjectMouseButton(float x, float y, bool down) {

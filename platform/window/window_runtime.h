@@ -70,6 +70,8 @@ public:
     bool InjectKey(const std::string& key, bool down);
     void InjectMouseButton(float x, float y, bool down);
     void InjectMouseMotion(float x, float y, float dx, float dy);
+    // Queues typed text (UTF-8) as a keyboard sends it to the focused field.
+    void InjectText(const std::string& text);
     // Is the pointer captured (relative motion turns the view)?
     bool PointerCaptured() const;
     // Closes the window at once (quit): the rest of the shut-down runs after

@@ -122,7 +122,13 @@ TEST_F(WorldEdges, TheClosedShopDoorBlocksTheWayUntilTheShopIsBought) {
     const Vec3 closed = walkIn();
     EXPECT_LT(closed.z, 0.0f) << "walked through the closed door to " << Str(closed);
     GameManager::GM->BuyShop();
-    Seconds(0.5);
+    // Buying sends the view to the name sign; name the shop and come back.
+    StoreNameHandler& sign = *GameManager::GM->StoreName;
+    for (int i = 0; i < 1200 && !sign.IsSave; ++i) Seconds(1.0 / 60.0);
+    ASSERT_TRUE(sign.IsSave) << "the name camera reached the sign";
+    sign.SaveBtn();
+    for (int i = 0; i < 1200 && !player->IsActiveAndEnabled(); ++i) Seconds(1.0 / 60.0);
+    ASSERT_TRUE(player->IsActiveAndEnabled()) << "the name camera came back to the player";
     const Vec3 open = walkIn();
     EXPECT_GT(open.z, 2.0f) << "the bought shop's door is open, yet the player stopped at " << Str(open);
 }

@@ -426,6 +426,52 @@ TEST_F(WindowedGame, PanelsTakeTheInputAndEscClosesEach) {
     EXPECT_NE(lines[1], lines[2]) << "the player cannot walk once the computer is closed";
 }
 
+// Real input through the name panel and the Decor tab. 1920x1080 canvases
+// scale by 2/3: the name field is centred at 640,540 px and Save at 640,630;
+// the ad's close button sits at 1229,50; the Decor tab button at 773,107,
+// the Checker floor's Use at 747,563 and the Brick wall's Buy at 427,377.
+TEST_F(WindowedGame, TheShopIsNamedByTypingAndDecoratedByClicking) {
+    std::string errors;
+    const std::string script =
+        "load GamePlay\nwait 5.5\n"
+        "call /GameManager GameManager.BuyShop\nwait 6.5\n"
+        "expect active:/NameCanvas/NamePanel == 1\n"
+        "mouse click 640 540\nframes 2\n"
+        "keys \"Rose & Thread\"\nframes 2\n"
+        "expect text:/NameCanvas/NamePanel/NameField == \"Rose & Thread\"\n"
+        "expect text:/Shop/NameSign/NameText/Label == \"Rose & Thread\"\n"
+        "screenshot " + Shot("naming.png") + "\n"
+        "mouse click 640 630\nframes 2\n"
+        "expect active:/NameCanvas/NamePanel == 0\n"
+        "wait 2.5\n"
+        "expect active:/Overlay/LoadingAdObject == 1\n"
+        "mouse click 1229 50\nframes 3\n"
+        "expect active:/Overlay/LoadingAdObject == 0\n"
+        "wait 4\n"
+        "expect pref:FisrtInstall == 1\n"
+        "expect pref:BuildingName == \"Rose & Thread\"\n"
+        "call /GameManager GameManager.ComputerBtn\nframes 2\n"
+        "mouse click 773 107\nframes 2\n"
+        "expect active:/ComputerCanvas/ComputerOnScreen/TabDecor == 1\n"
+        "mouse click 747 563\nframes 2\n"
+        "expect /Materials:MaterialSet.materials[2].texture == floor_checker\n"
+        "mouse click 427 377\nframes 2\n"
+        "expect active:/DecorCamera == 1\n"
+        "expect /GameManager:GameManager.YourCash == 1500\n"
+        "wait 2.2\n"
+        "expect /Materials:MaterialSet.materials[0].texture == wall_brick\n"
+        "wait 1\n"
+        "expect active:/ComputerCanvas/ComputerOnScreen == 1\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    // The typed name is on the sign board (dark, above the panel) in light letters.
+    Png shot;
+    ASSERT_TRUE(shot.Load(Shot("naming.png")));
+    int light = 0;
+    for (int y = 310; y < 370; ++y)
+        for (int x = 440; x < 840; ++x) light += shot.At(x, y)[0] > 110;
+    EXPECT_GT(light, 300) << "no name drawn on the sign";
+}
+
 TEST_F(WindowedGame, TheMenuBehindItsPanelsTakesNoClick) {
     std::string errors;
     // Quit spans 453..827 x 597..670 px, under the settings panel (307..973 x 147..573)'s shade.

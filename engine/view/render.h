@@ -13,8 +13,14 @@ namespace hm {
 // Draws a procedural mesh. Mesh ids: primitives "box", "cylinder", "cone", "sphere", "capsule",
 // "plane", and composed models "shelf", "machine", "cardbox", "garment",
 // "person", "car", "truck", "building", "door", "counter", "computer",
-// "dustbin", "sign", and the shop's products "dress_rail", "dress_rack",
-// "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag". See engine/view/meshes.h.
+// "dustbin", "sign", the shop's products "dress_rail", "dress_rack",
+// "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag", and the art kit: the
+// vehicles' parts "car_glass", "car_wheels", "truck_box", "truck_glass",
+// "truck_wheels"; the shop's shell "door_glass", "door_frame", "shop_window",
+// "shop_window_glass", "skirting", "ceiling_lamp", "ceiling_lamp_light", "awning",
+// "sign_board"; the checkout's "register", "scanner", "bill_display"; the street's
+// "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking",
+// "townhouse", "townhouse_windows". See engine/view/meshes.h.
 class MeshRenderer final : public Behaviour {
     HM_COMPONENT(MeshRenderer)
 public:

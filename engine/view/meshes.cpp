@@ -36,6 +36,19 @@ void AddBlock(MeshData& m, const Vec3& lo, const Vec3& hi, float shade) {
     AddBox(m, (lo + hi) * 0.5f, (hi - lo) * 0.5f, shade);
 }
 
+// A box of half extents `half` about `c`, tilted by `angle` radians about the
+// x axis (positive tips its +z end down), for sloped parts.
+void AddTiltedBlock(MeshData& m, const Vec3& c, const Vec3& half, float angle, float shade) {
+    const auto first = m.vertices.size();
+    AddBox(m, Vec3(0.0f), half, shade);
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    auto turn = [&](const Vec3& v) { return Vec3(v.x, v.y * cs - v.z * sn, v.y * sn + v.z * cs); };
+    for (size_t i = first; i < m.vertices.size(); ++i) {
+        m.vertices[i].position = turn(m.vertices[i].position) + c;
+        m.vertices[i].normal = turn(m.vertices[i].normal);
+    }
+}
+
 // Upright cylinder (or a cone when topRadius is 0, a frustum otherwise)
 // from y0 to y1, with caps.
 void AddFrustum(MeshData& m, const Vec3& base, float bottomRadius, float topRadius, float height, float shade,
@@ -345,17 +358,13 @@ void BuildCeilingLampLight(MeshData& m) { AddBlock(m, {-0.56f, -0.42f, -0.12f}, 
 // towards +z) and down from y = 0 to -0.6, in stripes of two tones, with a
 // scalloped valance and the two arms that hold it.
 void BuildAwning(MeshData& m) {
-    const float slope = 0.6f / 1.2f;
+    const float length = std::sqrt(1.2f * 1.2f + 0.6f * 0.6f), tilt = std::atan2(0.6f, 1.2f);
     const int stripes = 16;
     for (int i = 0; i < stripes; ++i) {
         const float x0 = -2.0f + 4.0f * static_cast<float>(i) / stripes, x1 = x0 + 4.0f / stripes;
         const float shade = i % 2 ? 1.0f : 0.62f;
-        // The cloth as a thin sloped slab: four steps of 0.3 m each, so it reads as a slope.
-        for (int k = 0; k < 4; ++k) {
-            const float z0 = 0.3f * static_cast<float>(k), z1 = z0 + 0.3f;
-            AddBlock(m, {x0, -z1 * slope - 0.03f, z0}, {x1, -z0 * slope, z1}, shade);
-        }
-        AddBlock(m, {x0, -0.82f, 1.18f}, {x1, -0.6f, 1.22f}, shade);            // valance
+        AddTiltedBlock(m, {(x0 + x1) * 0.5f, -0.3f, 0.6f}, {(x1 - x0) * 0.5f, 0.015f, length * 0.5f}, tilt, shade);
+        AddBlock(m, {x0, -0.82f, 1.18f}, {x1, -0.6f, 1.22f}, shade);                   // valance
         AddBlock(m, {x0 + 0.04f, -0.88f, 1.18f}, {x1 - 0.04f, -0.82f, 1.22f}, shade);  // its scallops
     }
     for (float x : {-1.9f, 1.86f}) AddBlock(m, {x, -0.62f, 0.0f}, {x + 0.04f, -0.58f, 1.2f}, 0.3f);  // arms
@@ -497,7 +506,6 @@ void BuildLaneMarking(MeshData& m) {
         const float x = -12.0f + 6.0f * static_cast<float>(i);
         AddBlock(m, {x, 0.0f, -0.075f}, {x + 3.0f, 0.005f, 0.075f}, 1.0f);
     }
-    AddBlock(m, {-12.0f, 0.0f, 0.3f}, {12.0f, 0.004f, 0.31f}, 0.8f);      // a faint edge of the paint run
 }
 
 // A town house 8 m wide, 9 m tall and 6 m deep (front at +z): walls, a

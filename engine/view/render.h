@@ -55,7 +55,7 @@ struct MaterialDef {
 // Texture ids the presenter generates: walls "wall_plain", "wall_brick",
 // "wall_stripes", "wall_panels", "wall_tiles"; floors "floor_wood",
 // "floor_tiles", "floor_checker", "floor_stone"; plus "fabric", "metal", "grass",
-// "asphalt".
+// "asphalt", "pavement".
 const std::vector<std::string>& TexturePatterns();
 
 // The scene's shared materials: changing one texture changes every renderer using it.

@@ -450,6 +450,31 @@ void BuildSign(MeshData& m) {
     AddBlock(m, {-0.52f, 1.79f, -0.04f}, {0.52f, 1.82f, 0.04f}, 0.6f);
 }
 
+// A desk in the unit cube (like the primitives, so a scaled box's collider
+// still fits it): a top, four legs, a modesty panel and a drawer unit.
+void BuildDesk(MeshData& m) {
+    AddBlock(m, {-0.5f, 0.42f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f);           // top
+    for (float x : {-0.48f, 0.43f})
+        for (float z : {-0.46f, 0.38f}) AddBlock(m, {x, -0.5f, z}, {x + 0.05f, 0.42f, z + 0.08f}, 0.7f);
+    AddBlock(m, {-0.43f, -0.1f, 0.4f}, {0.43f, 0.42f, 0.44f}, 0.8f);        // modesty panel
+    AddBlock(m, {0.1f, -0.45f, -0.44f}, {0.42f, 0.42f, 0.36f}, 0.85f);      // drawers
+    for (int i = 0; i < 3; ++i) {
+        const float y = -0.3f + 0.25f * static_cast<float>(i);
+        AddBlock(m, {0.2f, y, -0.46f}, {0.32f, y + 0.04f, -0.44f}, 0.4f);    // handles
+    }
+}
+
+// A yard barrier in the unit cube: two posts and two rails in alternating
+// bands (scaled long, the bands stretch into warning stripes).
+void BuildBarrier(MeshData& m) {
+    for (float x : {-0.5f, 0.44f}) AddBlock(m, {x, -0.5f, -0.5f}, {x + 0.06f, 0.5f, 0.5f}, 0.55f);
+    for (float y : {0.05f, 0.32f})
+        for (int i = 0; i < 8; ++i) {
+            const float x0 = -0.44f + 0.11f * static_cast<float>(i);
+            AddBlock(m, {x0, y, -0.3f}, {x0 + 0.11f, y + 0.16f, 0.3f}, i % 2 ? 1.0f : 0.35f);
+        }
+}
+
 // ---- the street, front towards +z.
 
 // A street lamp 4.6 m tall: a base, a tapered pole, an arm out over +z and
@@ -667,6 +692,8 @@ MeshData Build(const std::string& name) {
     else if (name == "lane_marking") BuildLaneMarking(m);
     else if (name == "townhouse") BuildTownhouse(m);
     else if (name == "townhouse_windows") BuildTownhouseWindows(m);
+    else if (name == "desk") BuildDesk(m);
+    else if (name == "barrier") BuildBarrier(m);
     Bounds(m);
     return m;
 }
@@ -684,7 +711,7 @@ const std::vector<std::string>& MeshNames() {
         "door_glass", "door_frame", "shop_window", "shop_window_glass", "skirting", "ceiling_lamp",
         "ceiling_lamp_light", "awning", "sign_board", "register", "scanner", "bill_display",
         "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking", "townhouse",
-        "townhouse_windows"};
+        "townhouse_windows", "desk", "barrier"};
     return names;
 }
 

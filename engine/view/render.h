@@ -20,7 +20,8 @@ namespace hm {
 // "shop_window_glass", "skirting", "ceiling_lamp", "ceiling_lamp_light", "awning",
 // "sign_board"; the checkout's "register", "scanner", "bill_display"; the street's
 // "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking",
-// "townhouse", "townhouse_windows". See engine/view/meshes.h.
+// "townhouse", "townhouse_windows"; and, fitting the unit cube like the
+// primitives, "desk" and "barrier". See engine/view/meshes.h.
 class MeshRenderer final : public Behaviour {
     HM_COMPONENT(MeshRenderer)
 public:

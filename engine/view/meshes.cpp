@@ -431,6 +431,11 @@ void BuildComputer(MeshData& m) {
     AddBlock(m, {-0.48f, 0.3f, 0.2f}, {-0.34f, 0.32f, 0.205f}, 0.9f);     // its drive slot
 }
 
+// The lit faces of "computer" and "bill_display", their own meshes so they
+// take a screen's colour: the monitor's and the customer display's.
+void BuildComputerScreen(MeshData& m) { AddBlock(m, {-0.22f, 0.15f, -0.015f}, {0.22f, 0.39f, -0.01f}, 1.0f); }
+void BuildBillScreen(MeshData& m) { AddBlock(m, {-0.11f, 0.31f, 0.008f}, {0.11f, 0.42f, 0.012f}, 1.0f); }
+
 // A pedal bin: a tapered body, a rim, a domed lid and the pedal.
 void BuildDustbin(MeshData& m) {
     AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.18f, 0.22f, 0.6f, 1.0f);
@@ -694,6 +699,8 @@ MeshData Build(const std::string& name) {
     else if (name == "townhouse_windows") BuildTownhouseWindows(m);
     else if (name == "desk") BuildDesk(m);
     else if (name == "barrier") BuildBarrier(m);
+    else if (name == "computer_screen") BuildComputerScreen(m);
+    else if (name == "bill_screen") BuildBillScreen(m);
     Bounds(m);
     return m;
 }
@@ -711,7 +718,7 @@ const std::vector<std::string>& MeshNames() {
         "door_glass", "door_frame", "shop_window", "shop_window_glass", "skirting", "ceiling_lamp",
         "ceiling_lamp_light", "awning", "sign_board", "register", "scanner", "bill_display",
         "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking", "townhouse",
-        "townhouse_windows", "desk", "barrier"};
+        "townhouse_windows", "desk", "barrier", "computer_screen", "bill_screen"};
     return names;
 }
 

@@ -18,7 +18,8 @@ namespace hm {
 // vehicles' parts "car_glass", "car_wheels", "truck_box", "truck_glass",
 // "truck_wheels"; the shop's shell "door_glass", "door_frame", "shop_window",
 // "shop_window_glass", "skirting", "ceiling_lamp", "ceiling_lamp_light", "awning",
-// "sign_board"; the checkout's "register", "scanner", "bill_display"; the street's
+// "sign_board"; the checkout's "register", "scanner", "bill_display", "bill_screen",
+// "computer_screen"; the street's
 // "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking",
 // "townhouse", "townhouse_windows"; and, fitting the unit cube like the
 // primitives, "desk" and "barrier". See engine/view/meshes.h.

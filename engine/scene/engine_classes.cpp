@@ -1,6 +1,7 @@
 #include "engine/scene/engine_classes.h"
 
 #include "engine/view/animation.h"
+#include "engine/view/glide.h"
 #include "engine/audio/audio.h"
 #include "engine/player/first_person.h"
 #include "engine/player/vehicle.h"
@@ -53,6 +54,7 @@ void RegisterEngineClasses() {
     Register<Camera>();
     Register<Light>();
     Register<Outline>();
+    Register<Glide>();
     // player
     Register<Joystick>();
     Register<LookArea>();

@@ -36,6 +36,19 @@ void AddBlock(MeshData& m, const Vec3& lo, const Vec3& hi, float shade) {
     AddBox(m, (lo + hi) * 0.5f, (hi - lo) * 0.5f, shade);
 }
 
+// A box of half extents `half` about `c`, tilted by `angle` radians about the
+// x axis (positive tips its +z end down), for sloped parts.
+void AddTiltedBlock(MeshData& m, const Vec3& c, const Vec3& half, float angle, float shade) {
+    const auto first = m.vertices.size();
+    AddBox(m, Vec3(0.0f), half, shade);
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    auto turn = [&](const Vec3& v) { return Vec3(v.x, v.y * cs - v.z * sn, v.y * sn + v.z * cs); };
+    for (size_t i = first; i < m.vertices.size(); ++i) {
+        m.vertices[i].position = turn(m.vertices[i].position) + c;
+        m.vertices[i].normal = turn(m.vertices[i].normal);
+    }
+}
+
 // Upright cylinder (or a cone when topRadius is 0, a frustum otherwise)
 // from y0 to y1, with caps.
 void AddFrustum(MeshData& m, const Vec3& base, float bottomRadius, float topRadius, float height, float shade,
@@ -72,8 +85,8 @@ void AddFrustum(MeshData& m, const Vec3& base, float bottomRadius, float topRadi
 }
 
 // Sphere, or a capsule when stretch > 0 (the two halves pulled apart by stretch).
-void AddSphere(MeshData& m, const Vec3& c, float radius, float stretch, float shade) {
-    const int rings = kRoundSegments / 2, segments = kRoundSegments;
+void AddSphere(MeshData& m, const Vec3& c, float radius, float stretch, float shade, int segments = kRoundSegments) {
+    const int rings = segments / 2;
     const auto first = static_cast<uint32_t>(m.vertices.size());
     // Rows from top to bottom; the equator is doubled for the capsule's straight part.
     int rows = 0;
@@ -108,6 +121,24 @@ void AddQuadUp(MeshData& m, const Vec3& c, float halfX, float halfZ, float shade
     const uint32_t e = Vertex(m, c + Vec3(-halfX, 0, halfZ), n, shade);
     Tri(m, a, e, d);
     Tri(m, a, d, b);
+}
+
+// A wheel: a cylinder on its side (axis along x), `width` wide from x, its
+// centre `radius` up at z, and a hub cap on its outer face in `hubShade`.
+void AddWheel(MeshData& m, float x, float z, float radius, float width, float shade, float hubShade, bool hubOnLeft) {
+    MeshData wheel;
+    AddFrustum(wheel, {0.0f, 0.0f, 0.0f}, radius, radius, width, shade, 12);
+    const float hubY = hubOnLeft ? -0.01f : width;
+    AddFrustum(wheel, {0.0f, hubY, 0.0f}, radius * 0.5f, radius * 0.5f, 0.01f, hubShade, 8);
+    for (auto& v : wheel.vertices) {  // lay the cylinder on its side (axis along x)
+        v.position = Vec3(v.position.y, v.position.x, v.position.z) + Vec3(x, radius, z);
+        v.normal = Vec3(v.normal.y, v.normal.x, v.normal.z);
+    }
+    // Swapping two axes mirrors the triangles; turn them back.
+    for (size_t i = 0; i < wheel.indices.size(); i += 3) std::swap(wheel.indices[i + 1], wheel.indices[i + 2]);
+    const auto base = static_cast<uint32_t>(m.vertices.size());
+    m.vertices.insert(m.vertices.end(), wheel.vertices.begin(), wheel.vertices.end());
+    for (uint32_t i : wheel.indices) m.indices.push_back(base + i);
 }
 
 void Bounds(MeshData& m) {
@@ -147,10 +178,16 @@ void BuildMachine(MeshData& m) {
     AddFrustum(m, {-0.34f, 1.13f, 0.0f}, 0.07f, 0.07f, 0.03f, 0.5f);       // hand wheel
 }
 
-// A 0.5 x 0.4 x 0.4 m carton with a tape strip.
+// A 0.5 x 0.4 x 0.4 m carton: the flaps' seam across the top, a tape strip
+// over it and down both ends, and a lighter label face on the front (+z).
 void BuildCardbox(MeshData& m) {
-    AddBlock(m, {-0.25f, 0.0f, -0.2f}, {0.25f, 0.4f, 0.2f}, 1.0f);
-    AddBlock(m, {-0.26f, 0.39f, -0.04f}, {0.26f, 0.41f, 0.04f}, 0.7f);
+    AddBlock(m, {-0.25f, 0.0f, -0.2f}, {0.25f, 0.4f, 0.2f}, 0.88f);
+    AddBlock(m, {-0.26f, 0.4f, -0.04f}, {0.26f, 0.41f, 0.04f}, 0.62f);      // tape over the seam
+    AddBlock(m, {-0.26f, 0.3f, -0.04f}, {-0.25f, 0.4f, 0.04f}, 0.62f);      // and down the ends
+    AddBlock(m, {0.25f, 0.3f, -0.04f}, {0.26f, 0.4f, 0.04f}, 0.62f);
+    AddBlock(m, {-0.16f, 0.08f, 0.2f}, {0.16f, 0.28f, 0.205f}, 1.0f);        // label face
+    AddBlock(m, {-0.13f, 0.2f, 0.205f}, {0.13f, 0.22f, 0.207f}, 0.5f);       // its printed lines
+    AddBlock(m, {-0.13f, 0.14f, 0.205f}, {0.05f, 0.16f, 0.207f}, 0.5f);
 }
 
 // A shirt on a hanger, hanging from y = 1.0 (hook) down to 0.25.
@@ -177,35 +214,74 @@ void BuildPerson(MeshData& m) {
     AddBlock(m, {-0.06f, 1.6f, 0.1f}, {0.06f, 1.64f, 0.125f}, 0.6f);      // face: shows which way it walks
 }
 
-// A small car, 4 m long along z, 1.7 m wide.
+// A small car, 4 m long along z (front at +z), 1.7 m wide: the painted body
+// ("car"); its windows ("car_glass") and wheels ("car_wheels") are their own
+// meshes so each takes its own colour.
 void BuildCar(MeshData& m) {
-    AddBlock(m, {-0.85f, 0.3f, -2.0f}, {0.85f, 0.9f, 2.0f}, 1.0f);        // body
-    AddBlock(m, {-0.75f, 0.9f, -1.1f}, {0.75f, 1.4f, 0.7f}, 0.8f);        // cabin
-    AddBlock(m, {-0.7f, 0.95f, 0.7f}, {0.7f, 1.35f, 0.72f}, 0.35f);       // windscreen
-    for (float x : {-0.92f, 0.72f})
-        for (float z : {-1.3f, 1.3f}) {
-            MeshData wheel;
-            AddFrustum(wheel, {0.0f, 0.0f, 0.0f}, 0.32f, 0.32f, 0.2f, 0.25f);
-            for (auto& v : wheel.vertices) {  // lay the cylinder on its side (axis along x)
-                v.position = Vec3(v.position.y, v.position.x, v.position.z) + Vec3(x, 0.32f, z);
-                v.normal = Vec3(v.normal.y, v.normal.x, v.normal.z);
-            }
-            // Swapping two axes mirrors the triangles; turn them back.
-            for (size_t i = 0; i < wheel.indices.size(); i += 3) std::swap(wheel.indices[i + 1], wheel.indices[i + 2]);
-            const auto base = static_cast<uint32_t>(m.vertices.size());
-            m.vertices.insert(m.vertices.end(), wheel.vertices.begin(), wheel.vertices.end());
-            for (uint32_t i : wheel.indices) m.indices.push_back(base + i);
-        }
+    AddBlock(m, {-0.85f, 0.3f, -2.0f}, {0.85f, 0.85f, 2.0f}, 1.0f);       // lower body
+    AddBlock(m, {-0.8f, 0.85f, -1.9f}, {0.8f, 0.95f, 1.95f}, 0.95f);      // shoulder line
+    AddBlock(m, {-0.75f, 0.95f, -1.2f}, {0.75f, 1.42f, 0.6f}, 0.9f);      // cabin
+    AddBlock(m, {-0.7f, 1.42f, -1.1f}, {0.7f, 1.46f, 0.5f}, 0.85f);       // roof
+    AddBlock(m, {-0.88f, 0.28f, 1.95f}, {0.88f, 0.45f, 2.08f}, 0.35f);    // front bumper
+    AddBlock(m, {-0.88f, 0.28f, -2.08f}, {0.88f, 0.45f, -1.95f}, 0.35f);  // rear bumper
+    for (float x : {-0.7f, 0.45f}) {
+        AddBlock(m, {x, 0.62f, 2.0f}, {x + 0.25f, 0.75f, 2.03f}, 1.0f);    // head lamps
+        AddBlock(m, {x, 0.65f, -2.03f}, {x + 0.25f, 0.75f, -2.0f}, 0.5f);  // tail lamps
+    }
+    for (float x : {-0.87f, 0.85f})                                        // wheel arches
+        for (float z : {-1.3f, 1.3f}) AddBlock(m, {x, 0.3f, z - 0.42f}, {x + 0.02f, 0.72f, z + 0.42f}, 0.3f);
 }
 
-// A delivery truck, 7 m long along z.
+void BuildCarGlass(MeshData& m) {
+    AddBlock(m, {-0.7f, 0.98f, 0.6f}, {0.7f, 1.38f, 0.63f}, 1.0f);        // windscreen
+    AddBlock(m, {-0.7f, 1.0f, -1.23f}, {0.7f, 1.36f, -1.2f}, 0.85f);      // rear window
+    for (float x : {-0.78f, 0.75f}) {                                      // side windows, front and back
+        AddBlock(m, {x, 1.0f, -0.25f}, {x + 0.03f, 1.38f, 0.5f}, 0.9f);
+        AddBlock(m, {x, 1.0f, -1.1f}, {x + 0.03f, 1.38f, -0.35f}, 0.9f);
+    }
+}
+
+void BuildCarWheels(MeshData& m) {
+    for (float z : {-1.3f, 1.3f}) {
+        AddWheel(m, -0.9f, z, 0.32f, 0.2f, 0.6f, 1.0f, true);
+        AddWheel(m, 0.7f, z, 0.32f, 0.2f, 0.6f, 1.0f, false);
+        AddBlock(m, {-0.7f, 0.28f, z - 0.04f}, {0.7f, 0.36f, z + 0.04f}, 0.4f);  // axle
+    }
+}
+
+// A delivery truck, 7 m long along z (cab at +z): the painted cab and chassis
+// ("truck"), the cargo box ("truck_box", its own colour), windows
+// ("truck_glass") and six wheels ("truck_wheels").
 void BuildTruck(MeshData& m) {
-    AddBlock(m, {-1.1f, 0.5f, -3.5f}, {1.1f, 3.0f, 1.5f}, 1.0f);          // cargo box
-    AddBlock(m, {-1.1f, 0.5f, 1.6f}, {1.1f, 2.3f, 3.5f}, 0.85f);          // cab
-    AddBlock(m, {-1.0f, 1.5f, 3.5f}, {1.0f, 2.2f, 3.52f}, 0.35f);         // windscreen
-    for (float z : {-2.6f, 2.6f}) {
-        AddBlock(m, {-1.15f, 0.0f, z - 0.45f}, {-0.8f, 0.9f, z + 0.45f}, 0.25f);
-        AddBlock(m, {0.8f, 0.0f, z - 0.45f}, {1.15f, 0.9f, z + 0.45f}, 0.25f);
+    AddBlock(m, {-1.0f, 0.45f, -3.5f}, {1.0f, 0.7f, 3.4f}, 0.35f);        // chassis
+    AddBlock(m, {-1.1f, 0.6f, 1.7f}, {1.1f, 1.5f, 3.5f}, 1.0f);           // cab, lower
+    AddBlock(m, {-1.05f, 1.5f, 1.7f}, {1.05f, 2.5f, 3.2f}, 0.95f);        // cab, upper
+    AddBlock(m, {-1.05f, 2.5f, 1.7f}, {1.05f, 2.62f, 3.1f}, 0.85f);       // cab roof
+    AddBlock(m, {-1.12f, 0.35f, 3.45f}, {1.12f, 0.7f, 3.62f}, 0.35f);     // bumper
+    AddBlock(m, {-0.6f, 0.8f, 3.5f}, {0.6f, 1.3f, 3.53f}, 0.45f);         // grille
+    for (float x : {-0.95f, 0.65f}) AddBlock(m, {x, 0.85f, 3.5f}, {x + 0.3f, 1.05f, 3.54f}, 1.0f);  // lamps
+    for (float x : {-1.16f, 1.1f}) AddBlock(m, {x, 1.9f, 3.0f}, {x + 0.06f, 2.2f, 3.1f}, 0.35f);    // mirrors
+}
+
+void BuildTruckBox(MeshData& m) {
+    AddBlock(m, {-1.15f, 0.7f, -3.5f}, {1.15f, 3.1f, 1.6f}, 1.0f);
+    AddBlock(m, {-1.18f, 3.1f, -3.53f}, {1.18f, 3.18f, 1.63f}, 0.8f);     // top rail
+    AddBlock(m, {-1.18f, 0.7f, -3.53f}, {1.18f, 0.8f, 1.63f}, 0.8f);      // bottom rail
+    AddBlock(m, {-0.02f, 0.8f, -3.53f}, {0.02f, 3.1f, -3.5f}, 0.6f);      // rear doors' seam
+    AddBlock(m, {-1.18f, 1.4f, -3.2f}, {-1.15f, 2.4f, 1.2f}, 0.9f);       // side panels for a livery
+    AddBlock(m, {1.15f, 1.4f, -3.2f}, {1.18f, 2.4f, 1.2f}, 0.9f);
+}
+
+void BuildTruckGlass(MeshData& m) {
+    AddBlock(m, {-0.95f, 1.6f, 3.2f}, {0.95f, 2.4f, 3.23f}, 1.0f);        // windscreen
+    for (float x : {-1.08f, 1.05f}) AddBlock(m, {x, 1.6f, 2.2f}, {x + 0.03f, 2.35f, 3.1f}, 0.9f);
+}
+
+void BuildTruckWheels(MeshData& m) {
+    for (float z : {-2.6f, -1.6f, 2.6f}) {
+        AddWheel(m, -1.1f, z, 0.45f, 0.3f, 0.6f, 1.0f, true);
+        AddWheel(m, 0.8f, z, 0.45f, 0.3f, 0.6f, 1.0f, false);
+        AddBlock(m, {-0.8f, 0.4f, z - 0.05f}, {0.8f, 0.5f, z + 0.05f}, 0.4f);  // axle
     }
 }
 
@@ -217,18 +293,130 @@ void BuildBuilding(MeshData& m) {
     AddBlock(m, {0.5f, 0.0f, 2.5f}, {1.7f, 2.4f, 2.55f}, 0.6f);           // door
 }
 
-// A door leaf 0.9 m wide and 2.1 m tall, hinged on its left edge at x = 0.
+// A door leaf 0.9 m wide and 2.1 m tall, hinged on its left edge at x = 0:
+// a frame round a glass opening (the pane is "door_glass"), a kick panel
+// and a push bar on both faces.
 void BuildDoor(MeshData& m) {
-    AddBlock(m, {0.0f, 0.0f, -0.025f}, {0.9f, 2.1f, 0.025f}, 1.0f);
-    AddBlock(m, {0.75f, 0.95f, 0.025f}, {0.82f, 1.0f, 0.07f}, 0.4f);      // handle
-    AddBlock(m, {0.75f, 0.95f, -0.07f}, {0.82f, 1.0f, -0.025f}, 0.4f);
+    AddBlock(m, {0.0f, 0.0f, -0.025f}, {0.12f, 2.1f, 0.025f}, 1.0f);      // hinge stile
+    AddBlock(m, {0.78f, 0.0f, -0.025f}, {0.9f, 2.1f, 0.025f}, 1.0f);      // lock stile
+    AddBlock(m, {0.12f, 1.96f, -0.025f}, {0.78f, 2.1f, 0.025f}, 1.0f);    // top rail
+    AddBlock(m, {0.12f, 0.0f, -0.025f}, {0.78f, 0.7f, 0.025f}, 0.9f);     // kick panel
+    for (float z : {0.025f, -0.055f}) {
+        AddBlock(m, {0.66f, 0.85f, z}, {0.7f, 1.25f, z + 0.03f}, 0.3f);   // push bars
+        AddBlock(m, {0.2f, 0.25f, z}, {0.7f, 0.29f, z + 0.01f}, 0.7f);    // panel moulding
+    }
 }
 
-// The checkout counter: 2 m long, 1 m tall, with a top overhang.
+// The door's glass pane, in the opening of "door".
+void BuildDoorGlass(MeshData& m) { AddBlock(m, {0.12f, 0.7f, -0.01f}, {0.78f, 1.96f, 0.01f}, 1.0f); }
+
+// Posts and lintel round a door opening 1.2 m wide and 2.42 m tall in a wall
+// 0.3 m thick (centred on z = 0): closes the gap between the leaf and the wall.
+void BuildDoorFrame(MeshData& m) {
+    for (float s : {-1.0f, 1.0f}) {
+        const float x0 = s < 0 ? -0.72f : 0.6f, x1 = s < 0 ? -0.6f : 0.72f;
+        AddBlock(m, {x0, 0.0f, -0.2f}, {x1, 2.58f, 0.2f}, 1.0f);            // posts
+    }
+    AddBlock(m, {-0.72f, 2.42f, -0.2f}, {0.72f, 2.58f, 0.2f}, 1.0f);       // lintel
+    AddBlock(m, {-0.6f, 0.0f, -0.2f}, {0.6f, 0.02f, 0.2f}, 0.6f);          // threshold
+}
+
+// A shop window 2 m wide and 1.6 m tall, standing on y = 0 (its sill), on the
+// face of a wall: frame, a mullion and a sill ("shop_window_glass" is the pane).
+void BuildShopWindow(MeshData& m) {
+    AddBlock(m, {-1.0f, 0.0f, 0.0f}, {1.0f, 0.1f, 0.06f}, 1.0f);           // bottom
+    AddBlock(m, {-1.0f, 1.5f, 0.0f}, {1.0f, 1.6f, 0.06f}, 1.0f);           // top
+    AddBlock(m, {-1.0f, 0.1f, 0.0f}, {-0.92f, 1.5f, 0.06f}, 1.0f);         // sides
+    AddBlock(m, {0.92f, 0.1f, 0.0f}, {1.0f, 1.5f, 0.06f}, 1.0f);
+    AddBlock(m, {-0.03f, 0.1f, 0.0f}, {0.03f, 1.5f, 0.05f}, 0.9f);         // mullion
+    AddBlock(m, {-1.08f, -0.06f, 0.0f}, {1.08f, 0.0f, 0.14f}, 0.8f);       // sill
+}
+
+void BuildShopWindowGlass(MeshData& m) {
+    AddBlock(m, {-0.92f, 0.1f, 0.0f}, {0.92f, 1.5f, 0.02f}, 1.0f);
+    AddBlock(m, {-0.9f, 1.2f, 0.02f}, {-0.5f, 1.45f, 0.025f}, 0.85f);      // a darker reflection band
+}
+
+// A skirting board 1 m long (scale x for length), 0.12 m tall, standing
+// out 0.02 m from a wall face at z = 0, with a small top bevel.
+void BuildSkirting(MeshData& m) {
+    AddBlock(m, {-0.5f, 0.0f, 0.0f}, {0.5f, 0.1f, 0.02f}, 1.0f);
+    AddBlock(m, {-0.5f, 0.1f, 0.0f}, {0.5f, 0.12f, 0.012f}, 0.8f);
+}
+
+// A ceiling lamp hanging from y = 0: a 1.2 m housing on two short rods ("ceiling_lamp_light" is
+// the lit diffuser under it).
+void BuildCeilingLamp(MeshData& m) {
+    for (float x : {-0.45f, 0.43f}) AddBlock(m, {x, -0.3f, -0.01f}, {x + 0.02f, 0.0f, 0.01f}, 0.6f);  // rods
+    AddBlock(m, {-0.6f, -0.38f, -0.15f}, {0.6f, -0.3f, 0.15f}, 1.0f);
+    AddBlock(m, {-0.62f, -0.4f, -0.17f}, {0.62f, -0.38f, 0.17f}, 0.8f);     // rim
+}
+
+void BuildCeilingLampLight(MeshData& m) { AddBlock(m, {-0.56f, -0.42f, -0.12f}, {0.56f, -0.4f, 0.12f}, 1.0f); }
+
+// A shop awning 4 m wide, slanting 1.2 m out from a wall at z = 0 (out
+// towards +z) and down from y = 0 to -0.6, in stripes of two tones, with a
+// scalloped valance and the two arms that hold it.
+void BuildAwning(MeshData& m) {
+    const float length = std::sqrt(1.2f * 1.2f + 0.6f * 0.6f), tilt = std::atan2(0.6f, 1.2f);
+    const int stripes = 16;
+    for (int i = 0; i < stripes; ++i) {
+        const float x0 = -2.0f + 4.0f * static_cast<float>(i) / stripes, x1 = x0 + 4.0f / stripes;
+        const float shade = i % 2 ? 1.0f : 0.62f;
+        AddTiltedBlock(m, {(x0 + x1) * 0.5f, -0.3f, 0.6f}, {(x1 - x0) * 0.5f, 0.015f, length * 0.5f}, tilt, shade);
+        AddBlock(m, {x0, -0.82f, 1.18f}, {x1, -0.6f, 1.22f}, shade);                   // valance
+        AddBlock(m, {x0 + 0.04f, -0.88f, 1.18f}, {x1 - 0.04f, -0.82f, 1.22f}, shade);  // its scallops
+    }
+    for (float x : {-1.9f, 1.86f}) AddBlock(m, {x, -0.62f, 0.0f}, {x + 0.04f, -0.58f, 1.2f}, 0.3f);  // arms
+}
+
+// A board for a shop's name, 1 m wide and 0.6 m tall from y = 0, 0.08 m
+// deep, with a raised frame and two wall brackets behind.
+void BuildSignBoard(MeshData& m) {
+    AddBlock(m, {-0.5f, 0.0f, -0.04f}, {0.5f, 0.6f, 0.04f}, 1.0f);
+    AddBlock(m, {-0.52f, -0.02f, 0.04f}, {0.52f, 0.03f, 0.06f}, 0.55f);     // frame
+    AddBlock(m, {-0.52f, 0.57f, 0.04f}, {0.52f, 0.62f, 0.06f}, 0.55f);
+    AddBlock(m, {-0.52f, 0.03f, 0.04f}, {-0.47f, 0.57f, 0.06f}, 0.55f);
+    AddBlock(m, {0.47f, 0.03f, 0.04f}, {0.52f, 0.57f, 0.06f}, 0.55f);
+    for (float x : {-0.35f, 0.33f}) AddBlock(m, {x, 0.2f, -0.2f}, {x + 0.02f, 0.4f, -0.04f}, 0.4f);  // brackets
+}
+
+// The checkout counter: 2 m long, 1 m tall, with a top overhang, an inset
+// front panel and a kick plate.
 void BuildCounter(MeshData& m) {
-    AddBlock(m, {-1.0f, 0.0f, -0.3f}, {1.0f, 0.95f, 0.3f}, 0.85f);
-    AddBlock(m, {-1.05f, 0.95f, -0.35f}, {1.05f, 1.0f, 0.35f}, 1.0f);
-    AddBlock(m, {-1.0f, 0.0f, 0.3f}, {1.0f, 0.1f, 0.32f}, 0.5f);          // kick plate
+    AddBlock(m, {-1.0f, 0.1f, -0.3f}, {1.0f, 0.95f, 0.3f}, 0.85f);
+    AddBlock(m, {-1.05f, 0.95f, -0.35f}, {1.05f, 1.0f, 0.35f}, 1.0f);      // top
+    AddBlock(m, {-0.98f, 0.0f, -0.28f}, {0.98f, 0.1f, 0.28f}, 0.45f);      // plinth
+    AddBlock(m, {-0.9f, 0.2f, 0.3f}, {0.9f, 0.85f, 0.32f}, 0.7f);          // front panel
+    AddBlock(m, {-0.9f, 0.2f, -0.32f}, {0.9f, 0.85f, -0.3f}, 0.7f);        // back panel
+}
+
+// A cash register on y = 0, 0.4 m wide: drawer, a sloped keypad and a
+// small display on a neck, facing +z.
+void BuildRegister(MeshData& m) {
+    AddBlock(m, {-0.2f, 0.0f, -0.18f}, {0.2f, 0.1f, 0.18f}, 0.7f);         // drawer
+    AddBlock(m, {-0.19f, 0.1f, -0.16f}, {0.19f, 0.16f, 0.12f}, 1.0f);      // body
+    AddBlock(m, {-0.16f, 0.16f, -0.05f}, {0.16f, 0.18f, 0.11f}, 0.4f);     // keypad
+    AddBlock(m, {-0.03f, 0.16f, -0.14f}, {0.03f, 0.26f, -0.1f}, 0.8f);     // neck
+    AddBlock(m, {-0.12f, 0.26f, -0.15f}, {0.12f, 0.34f, -0.09f}, 0.9f);    // display
+}
+
+// A flat barcode scanner on the counter top: a pad with its window and an
+// upright reader at the back, 0.3 m wide.
+void BuildScanner(MeshData& m) {
+    AddBlock(m, {-0.15f, 0.0f, -0.12f}, {0.15f, 0.03f, 0.12f}, 1.0f);
+    AddBlock(m, {-0.1f, 0.03f, -0.06f}, {0.1f, 0.035f, 0.08f}, 0.45f);     // window
+    AddBlock(m, {-0.1f, 0.03f, -0.12f}, {0.1f, 0.2f, -0.08f}, 0.85f);      // upright
+    AddBlock(m, {-0.07f, 0.08f, -0.08f}, {0.07f, 0.17f, -0.075f}, 0.45f);
+}
+
+// A customer display for the bill: a foot, a post and a small screen turned
+// towards +z, 0.45 m tall.
+void BuildBillDisplay(MeshData& m) {
+    AddBlock(m, {-0.08f, 0.0f, -0.06f}, {0.08f, 0.02f, 0.06f}, 0.6f);
+    AddBlock(m, {-0.015f, 0.02f, -0.015f}, {0.015f, 0.3f, 0.015f}, 0.6f);
+    AddBlock(m, {-0.14f, 0.28f, -0.03f}, {0.14f, 0.45f, 0.0f}, 0.7f);
+    AddBlock(m, {-0.12f, 0.3f, 0.0f}, {0.12f, 0.43f, 0.008f}, 1.0f);       // screen
 }
 
 // A desktop computer: monitor on a stand and a keyboard, on y = 0 (put it on a table).
@@ -238,18 +426,143 @@ void BuildComputer(MeshData& m) {
     AddBlock(m, {-0.25f, 0.12f, -0.06f}, {0.25f, 0.42f, -0.02f}, 0.6f);   // monitor
     AddBlock(m, {-0.23f, 0.14f, -0.02f}, {0.23f, 0.40f, -0.015f}, 1.0f);  // screen, lit
     AddBlock(m, {-0.2f, 0.0f, 0.08f}, {0.2f, 0.02f, 0.22f}, 0.7f);        // keyboard
+    AddBlock(m, {0.26f, 0.0f, 0.1f}, {0.32f, 0.02f, 0.18f}, 0.55f);       // mouse
+    AddBlock(m, {-0.5f, 0.0f, -0.15f}, {-0.32f, 0.42f, 0.2f}, 0.45f);     // tower
+    AddBlock(m, {-0.48f, 0.3f, 0.2f}, {-0.34f, 0.32f, 0.205f}, 0.9f);     // its drive slot
 }
 
+// The lit faces of "computer" and "bill_display", their own meshes so they
+// take a screen's colour: the monitor's and the customer display's.
+void BuildComputerScreen(MeshData& m) { AddBlock(m, {-0.22f, 0.15f, -0.015f}, {0.22f, 0.39f, -0.01f}, 1.0f); }
+void BuildBillScreen(MeshData& m) { AddBlock(m, {-0.11f, 0.31f, 0.008f}, {0.11f, 0.42f, 0.012f}, 1.0f); }
+
+// A pedal bin: a tapered body, a rim, a domed lid and the pedal.
 void BuildDustbin(MeshData& m) {
     AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.18f, 0.22f, 0.6f, 1.0f);
     AddFrustum(m, {0.0f, 0.6f, 0.0f}, 0.235f, 0.235f, 0.04f, 0.7f);
+    AddFrustum(m, {0.0f, 0.64f, 0.0f}, 0.22f, 0.12f, 0.06f, 0.85f);       // lid
+    AddBlock(m, {-0.06f, 0.02f, 0.16f}, {0.06f, 0.05f, 0.26f}, 0.4f);     // pedal
 }
 
-// A standing sign: a 1 x 0.6 m board on a 1.2 m post.
+// A standing sign: a 1 x 0.6 m framed board on two posts, 1.8 m tall, on feet.
 void BuildSign(MeshData& m) {
-    AddBlock(m, {-0.03f, 0.0f, -0.03f}, {0.03f, 1.2f, 0.03f}, 0.5f);
-    AddBlock(m, {-0.5f, 1.2f, -0.03f}, {0.5f, 1.8f, 0.03f}, 1.0f);
-    AddBlock(m, {-0.3f, 0.0f, -0.2f}, {0.3f, 0.04f, 0.2f}, 0.5f);
+    for (float x : {-0.45f, 0.41f}) {
+        AddBlock(m, {x, 0.0f, -0.03f}, {x + 0.04f, 1.2f, 0.03f}, 0.5f);    // posts
+        AddBlock(m, {x - 0.06f, 0.0f, -0.2f}, {x + 0.1f, 0.04f, 0.2f}, 0.4f);  // feet
+    }
+    AddBlock(m, {-0.5f, 1.2f, -0.03f}, {0.5f, 1.8f, 0.03f}, 1.0f);        // board
+    AddBlock(m, {-0.52f, 1.18f, -0.04f}, {0.52f, 1.21f, 0.04f}, 0.6f);    // frame
+    AddBlock(m, {-0.52f, 1.79f, -0.04f}, {0.52f, 1.82f, 0.04f}, 0.6f);
+}
+
+// A desk in the unit cube (like the primitives, so a scaled box's collider
+// still fits it): a top, four legs, a modesty panel and a drawer unit.
+void BuildDesk(MeshData& m) {
+    AddBlock(m, {-0.5f, 0.42f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f);           // top
+    for (float x : {-0.48f, 0.43f})
+        for (float z : {-0.46f, 0.38f}) AddBlock(m, {x, -0.5f, z}, {x + 0.05f, 0.42f, z + 0.08f}, 0.7f);
+    AddBlock(m, {-0.43f, -0.1f, 0.4f}, {0.43f, 0.42f, 0.44f}, 0.8f);        // modesty panel
+    AddBlock(m, {0.1f, -0.45f, -0.44f}, {0.42f, 0.42f, 0.36f}, 0.85f);      // drawers
+    for (int i = 0; i < 3; ++i) {
+        const float y = -0.3f + 0.25f * static_cast<float>(i);
+        AddBlock(m, {0.2f, y, -0.46f}, {0.32f, y + 0.04f, -0.44f}, 0.4f);    // handles
+    }
+}
+
+// A yard barrier in the unit cube: two posts and two rails in alternating
+// bands (scaled long, the bands stretch into warning stripes).
+void BuildBarrier(MeshData& m) {
+    for (float x : {-0.5f, 0.44f}) AddBlock(m, {x, -0.5f, -0.5f}, {x + 0.06f, 0.5f, 0.5f}, 0.55f);
+    for (float y : {0.05f, 0.32f})
+        for (int i = 0; i < 8; ++i) {
+            const float x0 = -0.44f + 0.11f * static_cast<float>(i);
+            AddBlock(m, {x0, y, -0.3f}, {x0 + 0.11f, y + 0.16f, 0.3f}, i % 2 ? 1.0f : 0.35f);
+        }
+}
+
+// ---- the street, front towards +z.
+
+// A street lamp 4.6 m tall: a base, a tapered pole, an arm out over +z and
+// the lamp head, whose glass under it is the lightest part.
+void BuildStreetLamp(MeshData& m) {
+    AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.16f, 0.12f, 0.4f, 0.55f, 8);
+    AddFrustum(m, {0.0f, 0.4f, 0.0f}, 0.07f, 0.05f, 4.2f, 0.6f, 8);
+    AddBlock(m, {-0.03f, 4.45f, -0.05f}, {0.03f, 4.52f, 1.0f}, 0.6f);     // arm
+    AddBlock(m, {-0.16f, 4.42f, 0.9f}, {0.16f, 4.56f, 1.4f}, 0.55f);      // head
+    AddBlock(m, {-0.13f, 4.38f, 0.94f}, {0.13f, 4.42f, 1.36f}, 1.0f);     // glass
+}
+
+void BuildTreeTrunk(MeshData& m) {
+    AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.18f, 0.12f, 2.2f, 1.0f, 8);
+    AddBlock(m, {0.05f, 1.5f, -0.04f}, {0.5f, 1.58f, 0.04f}, 0.85f);      // a branch
+}
+
+// A low-poly crown over "tree_trunk": three overlapping lumps, 3 m across.
+void BuildTreeCrown(MeshData& m) {
+    AddSphere(m, {0.0f, 3.2f, 0.0f}, 1.3f, 0.0f, 1.0f, 8);
+    AddSphere(m, {0.7f, 2.7f, 0.3f}, 0.85f, 0.0f, 0.85f, 8);
+    AddSphere(m, {-0.6f, 2.8f, -0.4f}, 0.9f, 0.0f, 0.9f, 8);
+}
+
+// A park bench 1.6 m long: slatted seat and back on two cast legs.
+void BuildBench(MeshData& m) {
+    for (int i = 0; i < 3; ++i) {
+        const float z = -0.2f + 0.14f * static_cast<float>(i);
+        AddBlock(m, {-0.8f, 0.42f, z}, {0.8f, 0.46f, z + 0.11f}, 1.0f);     // seat slats
+    }
+    for (int i = 0; i < 2; ++i) {
+        const float y = 0.55f + 0.16f * static_cast<float>(i);
+        AddBlock(m, {-0.8f, y, -0.28f}, {0.8f, y + 0.11f, -0.24f}, 0.95f);  // back slats
+    }
+    for (float x : {-0.7f, 0.64f}) {
+        AddBlock(m, {x, 0.0f, -0.24f}, {x + 0.06f, 0.42f, 0.22f}, 0.3f);    // legs
+        AddBlock(m, {x, 0.42f, -0.3f}, {x + 0.06f, 0.86f, -0.24f}, 0.3f);   // back supports
+    }
+}
+
+// A kerb stone 1 m long along x (scale x for a run), 0.15 m tall and 0.25 m
+// deep, its front top edge bevelled towards +z.
+void BuildKerb(MeshData& m) {
+    AddBlock(m, {-0.5f, 0.0f, -0.125f}, {0.5f, 0.15f, 0.09f}, 1.0f);
+    AddBlock(m, {-0.5f, 0.0f, 0.09f}, {0.5f, 0.11f, 0.125f}, 0.85f);
+    for (int i = 0; i < 2; ++i)                                            // the joints between stones
+        AddBlock(m, {-0.5f + 0.5f * static_cast<float>(i), 0.0f, 0.125f}, {-0.49f + 0.5f * static_cast<float>(i), 0.11f, 0.13f}, 0.6f);
+}
+
+// Centre line dashes over 24 m along x (four of them cover a long street):
+// 3 m dashes with 3 m gaps, 0.15 m wide, 5 mm proud of the road.
+void BuildLaneMarking(MeshData& m) {
+    for (int i = 0; i < 4; ++i) {
+        const float x = -12.0f + 6.0f * static_cast<float>(i);
+        AddBlock(m, {x, 0.0f, -0.075f}, {x + 3.0f, 0.005f, 0.075f}, 1.0f);
+    }
+}
+
+// A town house 8 m wide, 9 m tall and 6 m deep (front at +z): walls, a
+// ground-floor shop front, a cornice and window frames; the panes are
+// "townhouse_windows".
+void BuildTownhouse(MeshData& m) {
+    AddBlock(m, {-4.0f, 0.0f, -3.0f}, {4.0f, 9.0f, 3.0f}, 1.0f);
+    AddBlock(m, {-4.15f, 9.0f, -3.15f}, {4.15f, 9.35f, 3.15f}, 0.75f);    // cornice
+    AddBlock(m, {-4.05f, 3.2f, 3.0f}, {4.05f, 3.4f, 3.12f}, 0.8f);        // floor band
+    AddBlock(m, {-4.0f, 0.0f, 3.0f}, {4.0f, 0.4f, 3.08f}, 0.6f);          // plinth
+    AddBlock(m, {0.6f, 0.0f, 3.0f}, {1.8f, 2.4f, 3.05f}, 0.45f);          // door
+    for (int floor = 0; floor < 2; ++floor)
+        for (int i = 0; i < 3; ++i) {
+            const float x = -2.7f + 2.7f * static_cast<float>(i), y = 4.2f + 2.4f * static_cast<float>(floor);
+            AddBlock(m, {x - 0.7f, y - 0.1f, 3.0f}, {x + 0.7f, y + 1.6f, 3.06f}, 0.85f);  // frames
+            AddBlock(m, {x - 0.8f, y - 0.18f, 3.0f}, {x + 0.8f, y - 0.1f, 3.16f}, 0.7f);  // sills
+        }
+}
+
+void BuildTownhouseWindows(MeshData& m) {
+    AddBlock(m, {-3.5f, 0.8f, 3.0f}, {0.2f, 2.6f, 3.07f}, 0.9f);          // shop window
+    for (int floor = 0; floor < 2; ++floor)
+        for (int i = 0; i < 3; ++i) {
+            const float x = -2.7f + 2.7f * static_cast<float>(i), y = 4.2f + 2.4f * static_cast<float>(floor);
+            AddBlock(m, {x - 0.6f, y, 3.06f}, {x - 0.02f, y + 1.5f, 3.08f}, 1.0f);
+            AddBlock(m, {x + 0.02f, y, 3.06f}, {x + 0.6f, y + 1.5f, 3.08f}, 0.85f);
+        }
 }
 
 // ---- the shop's products, front towards +z.
@@ -359,6 +672,35 @@ MeshData Build(const std::string& name) {
     else if (name == "shoe") BuildShoe(m);
     else if (name == "hat") BuildHat(m);
     else if (name == "bag") BuildBag(m);
+    else if (name == "car_glass") BuildCarGlass(m);
+    else if (name == "car_wheels") BuildCarWheels(m);
+    else if (name == "truck_box") BuildTruckBox(m);
+    else if (name == "truck_glass") BuildTruckGlass(m);
+    else if (name == "truck_wheels") BuildTruckWheels(m);
+    else if (name == "door_glass") BuildDoorGlass(m);
+    else if (name == "door_frame") BuildDoorFrame(m);
+    else if (name == "shop_window") BuildShopWindow(m);
+    else if (name == "shop_window_glass") BuildShopWindowGlass(m);
+    else if (name == "skirting") BuildSkirting(m);
+    else if (name == "ceiling_lamp") BuildCeilingLamp(m);
+    else if (name == "ceiling_lamp_light") BuildCeilingLampLight(m);
+    else if (name == "awning") BuildAwning(m);
+    else if (name == "sign_board") BuildSignBoard(m);
+    else if (name == "register") BuildRegister(m);
+    else if (name == "scanner") BuildScanner(m);
+    else if (name == "bill_display") BuildBillDisplay(m);
+    else if (name == "street_lamp") BuildStreetLamp(m);
+    else if (name == "tree_trunk") BuildTreeTrunk(m);
+    else if (name == "tree_crown") BuildTreeCrown(m);
+    else if (name == "bench") BuildBench(m);
+    else if (name == "kerb") BuildKerb(m);
+    else if (name == "lane_marking") BuildLaneMarking(m);
+    else if (name == "townhouse") BuildTownhouse(m);
+    else if (name == "townhouse_windows") BuildTownhouseWindows(m);
+    else if (name == "desk") BuildDesk(m);
+    else if (name == "barrier") BuildBarrier(m);
+    else if (name == "computer_screen") BuildComputerScreen(m);
+    else if (name == "bill_screen") BuildBillScreen(m);
     Bounds(m);
     return m;
 }
@@ -370,7 +712,13 @@ const std::vector<std::string>& MeshNames() {
         "box", "cylinder", "cone", "sphere", "capsule", "plane",
         "shelf", "machine", "cardbox", "garment", "person", "car", "truck", "building",
         "door", "counter", "computer", "dustbin", "sign",
-        "dress_rail", "dress_rack", "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag"};
+        "dress_rail", "dress_rack", "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag",
+        // the art kit: vehicles' parts, the shop's shell, the checkout, the street
+        "car_glass", "car_wheels", "truck_box", "truck_glass", "truck_wheels",
+        "door_glass", "door_frame", "shop_window", "shop_window_glass", "skirting", "ceiling_lamp",
+        "ceiling_lamp_light", "awning", "sign_board", "register", "scanner", "bill_display",
+        "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking", "townhouse",
+        "townhouse_windows", "desk", "barrier", "computer_screen", "bill_screen"};
     return names;
 }
 

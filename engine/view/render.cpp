@@ -18,7 +18,7 @@ const std::vector<std::string>& TexturePatterns() {
     static const std::vector<std::string> patterns = {
         "wall_plain", "wall_brick", "wall_stripes", "wall_panels", "wall_tiles",
         "floor_wood", "floor_tiles", "floor_checker", "floor_stone",
-        "fabric", "metal", "grass", "asphalt"};
+        "fabric", "metal", "grass", "asphalt", "pavement"};
     return patterns;
 }
 

@@ -13,8 +13,16 @@ namespace hm {
 // Draws a procedural mesh. Mesh ids: primitives "box", "cylinder", "cone", "sphere", "capsule",
 // "plane", and composed models "shelf", "machine", "cardbox", "garment",
 // "person", "car", "truck", "building", "door", "counter", "computer",
-// "dustbin", "sign", and the shop's products "dress_rail", "dress_rack",
-// "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag". See engine/view/meshes.h.
+// "dustbin", "sign", the shop's products "dress_rail", "dress_rack",
+// "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag", and the art kit: the
+// vehicles' parts "car_glass", "car_wheels", "truck_box", "truck_glass",
+// "truck_wheels"; the shop's shell "door_glass", "door_frame", "shop_window",
+// "shop_window_glass", "skirting", "ceiling_lamp", "ceiling_lamp_light", "awning",
+// "sign_board"; the checkout's "register", "scanner", "bill_display", "bill_screen",
+// "computer_screen"; the street's
+// "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking",
+// "townhouse", "townhouse_windows"; and, fitting the unit cube like the
+// primitives, "desk" and "barrier". See engine/view/meshes.h.
 class MeshRenderer final : public Behaviour {
     HM_COMPONENT(MeshRenderer)
 public:
@@ -49,7 +57,7 @@ struct MaterialDef {
 // Texture ids the presenter generates: walls "wall_plain", "wall_brick",
 // "wall_stripes", "wall_panels", "wall_tiles"; floors "floor_wood",
 // "floor_tiles", "floor_checker", "floor_stone"; plus "fabric", "metal", "grass",
-// "asphalt".
+// "asphalt", "pavement".
 const std::vector<std::string>& TexturePatterns();
 
 // The scene's shared materials: changing one texture changes every renderer using it.

@@ -114,6 +114,14 @@ const std::map<std::string, Shader>& Shaders() {
              const float n = Noise(u, v, 32, 13) * 0.5f + Noise(u, v, 8, 14) * 0.5f;
              return Mix({0.25f, 0.5f, 0.18f}, {0.42f, 0.66f, 0.25f}, n);
          }},
+        {"pavement",
+         [](float u, float v) {
+             // Square slabs, two to a tile, each a shade of its own, with a thin joint.
+             const bool joint = EdgeDistance(u, 2.0f) < 0.02f || EdgeDistance(v, 2.0f) < 0.02f;
+             const int slab = static_cast<int>(std::floor(u * 2.0f)) + 2 * static_cast<int>(std::floor(v * 2.0f));
+             const Rgb stone = Scale({0.8f, 0.79f, 0.76f}, 0.9f + 0.08f * Hash(slab, 1, 16) + 0.05f * Noise(u, v, 32, 17));
+             return joint ? Scale(stone, 0.7f) : stone;
+         }},
         {"asphalt",
          [](float u, float v) {
              const float grit = Hash(static_cast<int>(u * 128.0f), static_cast<int>(v * 128.0f), 15);

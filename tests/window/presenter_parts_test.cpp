@@ -112,9 +112,11 @@ TEST(ProceduralMeshes, PrimitivesFitAUnitCubeAndModelsStandOnTheFloor) {
     }
     EXPECT_NEAR(FindMesh("capsule")->boundsMax.x, 0.25f, 1e-3) << "a capsule is half as wide as it is tall";
     EXPECT_FLOAT_EQ(FindMesh("plane")->boundsMax.y, 0.0f);
-    for (const char* name : {"shelf", "machine", "cardbox", "person", "car", "truck", "building", "door", "counter",
-                             "computer", "dustbin", "sign", "dress_rail", "dress_rack", "hat_stand", "shoe_shelf",
-                             "shoe", "hat", "bag"}) {
+    // The car's and the truck's bodies ride on their wheels, which stand on the floor.
+    for (const char* name : {"shelf", "machine", "cardbox", "person", "car_wheels", "truck_wheels", "building", "door",
+                             "counter", "computer", "dustbin", "sign", "dress_rail", "dress_rack", "hat_stand",
+                             "shoe_shelf", "shoe", "hat", "bag", "door_frame", "register", "scanner", "bill_display",
+                             "street_lamp", "tree_trunk", "bench", "kerb", "townhouse", "skirting"}) {
         const MeshData* m = FindMesh(name);
         EXPECT_NEAR(m->boundsMin.y, 0.0f, 1e-3) << name << " stands on y = 0";
         std::set<float> shades;

@@ -533,6 +533,99 @@ TEST_F(WindowedGame, EPicksUpTheBoxLookedAtAndAClickOnPlacePlacesItsRail) {
     EXPECT_TRUE(Near(shot.At(1230, 475), Byte(0.15f), Byte(0.6f), Byte(0.35f))) << Describe(shot.At(1230, 475));
 }
 
+// A board and the text written on it, found by colour in a window of the
+// screenshot: the board's bounding box, the text pixels inside it and the
+// ones outside (text drawn off its board).
+struct BoardText {
+    int minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
+    long board = 0, textInside = 0, textOutside = 0;
+};
+
+template <class IsBoard, class IsText>
+BoardText FindBoardText(const Png& png, int x0, int y0, int x1, int y1, IsBoard isBoard, IsText isText) {
+    BoardText b;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (isBoard(png.At(x, y))) {
+                ++b.board;
+                b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x);
+                b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
+            }
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (isText(png.At(x, y))) {
+                const bool inside = x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY;
+                ++(inside ? b.textInside : b.textOutside);
+            }
+    return b;
+}
+
+// The shop's signs in the world: the for-sale board says so on its red
+// board, the name board shows a name written into its NameText label, and
+// neither text spills off its board.
+TEST_F(WindowedGame, SignsInTheWorldWriteTheirTextOnTheirBoards) {
+    std::string errors;
+    const std::string script =
+        "load GamePlay\nwait 5.5\nhide /HUD\nhide /Markers\n"
+        "teleport /Player 3 0 -4.5\nlook /Shop/SaleBoard\nframes 2\nscreenshot " + Shot("sale.png") + "\n"
+        "set /Shop/NameSign/NameText/Label:Text.text \"Zelvo Style\"\n"
+        "teleport /Player 0 0 -6\nlook /Shop/FrontWallTop\nframes 2\nscreenshot " + Shot("name.png") + "\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    Png sale, name;
+    ASSERT_TRUE(sale.Load(Shot("sale.png")));
+    ASSERT_TRUE(name.Load(Shot("name.png")));
+    // The view is aimed at the board's middle: it fills the centre of the frame.
+    const auto red = [](const unsigned char* p) { return p[0] > 70 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; };
+    const auto white = [](const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    const BoardText s = FindBoardText(sale, 440, 200, 840, 520, red, white);
+    EXPECT_GT(s.board, 8000) << "no red board at the centre";
+    EXPECT_GT(s.textInside, 150) << "no \"For sale\" written on the board";
+    EXPECT_LT(s.textOutside, 20) << "text drawn off the board";
+    EXPECT_LE(s.minX, 600);
+    EXPECT_GE(s.maxX, 680) << "the board is not round the centre";
+    // The name board (navy) hangs above the door, a little above the view's centre.
+    const auto navy = [](const unsigned char* p) { return p[2] > p[0] + 12 && p[2] >= p[1] && p[0] < 70 && p[2] < 140; };
+    const auto cream = [](const unsigned char* p) { return p[0] > 190 && p[1] > 180 && p[2] > 140 && p[0] >= p[2]; };
+    const BoardText n = FindBoardText(name, 340, 160, 940, 420, navy, cream);
+    EXPECT_GT(n.board, 8000) << "no name board above the door";
+    EXPECT_GT(n.textInside, 150) << "the name written into /Shop/NameSign/NameText/Label is not on the board";
+    EXPECT_LT(n.textOutside, 20) << "the name drawn off its board";
+}
+
+// Inside the closed shop nothing outside shows through the joints of the
+// walls, the ceiling and the door: looking at the front wall (door, its top,
+// the front corners, the ceiling's edge) and at the back corner. Everything
+// outside the shop is hidden and the camera's clear colour set to magenta,
+// so whatever the sky is drawn as, a hole shows.
+TEST_F(WindowedGame, NoSkyShowsThroughTheClosedShopFromInside) {
+    std::string errors;
+    const std::string script =
+        "load GamePlay\nwait 5.5\nhide /HUD\nhide /Markers\n"
+        "hide /Ground\nhide /WorldEdge\nhide /Scenery\nhide /Street\nhide /Sidewalk\nhide /SidewalkFar\n"
+        "hide /Gate\nhide /Truck\nhide /Car\n"
+        "set /Player/PlayerCamera:Camera.clearColor \"1 0 1 1\"\n"
+        "teleport /Player 0 0 8.5\nlook /Shop/Door\nframes 2\nscreenshot " + Shot("front.png") + "\n"
+        "teleport /Player 0.5 0 1.2\nlook /Shop/Computer\nframes 2\nscreenshot " + Shot("back.png") + "\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    for (const char* shot : {"front.png", "back.png"}) {
+        Png png;
+        ASSERT_TRUE(png.Load(Shot(shot))) << shot;
+        long holes = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                const unsigned char* p = png.At(x, y);
+                const bool magenta = p[0] > 150 && p[2] > 150 && p[1] < 80;
+                const bool sky = p[2] > 170 && p[2] > p[0] + 50;
+                if (magenta || sky) {
+                    if (holes++ == 0) firstX = x, firstY = y;
+                }
+            }
+        EXPECT_EQ(holes, 0) << shot << ": sky through the walls, first at " << firstX << "," << firstY << " "
+                            << (holes ? Describe(png.At(firstX, firstY)) : "");
+    }
+}
+
 TEST(WindowedGameWithoutDisplay, SaysToRunHeadlessAndExitsWithStatus2) {
     const fs::path err = fs::temp_directory_path() / ("hemline_nodisplay_" + std::to_string(::getpid()) + ".txt");
     const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= '") + HEMLINE_BIN +

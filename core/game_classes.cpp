@@ -7,6 +7,8 @@
 #include "interaction/object_id.h"
 #include "interaction/pick_up_handler.h"
 #include "interaction/trigger.h"
+#include "production/cammond_controller.h"
+#include "production/stiching_machine.h"
 #include "stock/product_box.h"
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
@@ -29,6 +31,9 @@ void RegisterGameClasses() {
     Register<ClothAnim>();
     // furniture/
     Register<ObjectPlaceController>();
+    // production/
+    Register<CammondController>();
+    Register<StichingMachine>();
 }
 
 }  // namespace hm

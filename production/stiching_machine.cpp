@@ -64,7 +64,12 @@ void StichingMachine::produce(int Types, int Index) {
     counter = 0;
     if (const Transform* at = Position.Get(); at && garment->Template) {
         GameObject* model = world().Instantiate(garment->Template.Get(), at->position(), at->rotation());
-        if (model) model->transform().SetParent(at->parent(), true);
+        if (model) {
+            // Shelf-sized garments shrink to the needle's scale (its scene value) to fit on the bed.
+            Transform& t = model->transform();
+            t.SetLocalScale(t.localScale() * at->lossyScale());
+            t.SetParent(at->parent(), true);
+        }
         garmentModel = model;
     }
     const Transform& boxAt = BoxPosition ? *BoxPosition.Get() : transform();

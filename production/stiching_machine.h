@@ -32,7 +32,7 @@ public:
     float time = 1.0f;           // s between two production steps; above 0
     Ref<GameObject> Box;         // the output box; empty while the machine is free (the hands empty it)
     Ref<Transform> BoxPosition;  // where the box is made
-    Ref<Transform> Position;     // where the garment model stands, under this transform's parent
+    Ref<Transform> Position;     // where the garment model stands (at this transform's scale), under its parent
     Ref<AudioSource> sound;      // runs while the machine works; may be empty
 
     void Awake() override;

@@ -12,6 +12,8 @@
 #include "interaction/object_id.h"
 #include "interaction/pick_up_handler.h"
 #include "interaction/trigger.h"
+#include "production/cammond_controller.h"
+#include "production/stiching_machine.h"
 #include "stock/product_box.h"
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
@@ -36,6 +38,9 @@ void RegisterGameClasses() {
     Register<ClothAnim>();
     // furniture/
     Register<ObjectPlaceController>();
+    // production/
+    Register<CammondController>();
+    Register<StichingMachine>();
     // ads/
     Register<UniversalAds>();
     Register<AdsBridge>();

@@ -45,8 +45,14 @@ bool ObjectPlaceController::Validate(std::string& error) const {
                 return false;
             }
     }
-    // The production panel's stichingMachine is checked here to be at least as
-    // long as the machine group once the panel exists.
+    if (const CammondController* panel = cammondController.Get(); panel && FurniturePosition.size() > 1) {
+        const size_t places = FurniturePosition[1].Position.size();
+        if (panel->stichingMachine.size() < places) {
+            error = "cammondController.stichingMachine has " + std::to_string(panel->stichingMachine.size()) +
+                    " entries; the machine group has " + std::to_string(places) + " places and each needs one";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -85,7 +91,9 @@ GameObject* ObjectPlaceController::MakePiece(int k, int g, int p, const Transfor
         shelf->ShelfSaveId(StoreInventory::kFurnitureType, k, g, p);
     } else if (auto* id = piece->GetComponent<ObjectId>()) {
         id->PositionIndex = p;
-        // The machine enters the production panel's stichingMachine[p] here once the panel exists.
+        if (CammondController* panel = Live(cammondController);
+            panel && p >= 0 && p < static_cast<int>(panel->stichingMachine.size()))
+            panel->stichingMachine[static_cast<size_t>(p)] = piece;
     }
     return piece;
 }

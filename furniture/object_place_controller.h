@@ -14,9 +14,11 @@
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
+#include "production/cammond_controller.h"
 
 namespace hm {
 
+class CammondController;
 class GameManager;
 class PickUpHandler;
 class ProductBox;
@@ -42,8 +44,7 @@ public:
     static constexpr int kFirstMachineKind = 4;  // furniture kinds from here on stand in group 1
     static constexpr int kBoxTakesUpTo = 9;      // a take-back needs the box to hold at most this many
 
-    // The production panel (cammondController), whose stichingMachine array a
-    // placed machine enters, is declared here once it exists.
+    Ref<CammondController> cammondController;  // the production panel; a placed machine enters its stichingMachine
     Ref<AudioSource> PlaceSound;             // played when a piece is placed
     Ref<GameObject> DummyObject;             // the preview looked at, set by the dispatcher
     std::vector<hm::FurniturePosition> FurniturePosition;  // the place groups: 0 shelves, 1 machines
@@ -75,6 +76,7 @@ public:
     int Group() const { return FtypeIndex; }
 
     static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, cammondController);
         HM_FIELD(r, PlaceSound);
         HM_FIELD(r, DummyObject);
         HM_FIELD(r, FurniturePosition);

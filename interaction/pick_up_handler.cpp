@@ -97,8 +97,11 @@ void PickUpHandler::Glide() {
     if (GameManager* gm = GM.Get()) SetShown(gm->UIButtons.DropBtn, true);
     o->transform().SetPositionAndRotation(hold->position(), hold->rotation());
     o->transform().SetParent(pickupObjects.FpsHandPosition.Get(), true);
-    // A box a stitching machine made frees that machine here (its StichingMachine
-    // and the machine's Box emptied) once the machine exists.
+    // A box a stitching machine made frees that machine as it reaches the hand.
+    if (auto* box = o->GetComponent<ProductBox>()) {
+        if (StichingMachine* machine = Live(box->StichingMachine)) machine->Box = Ref<GameObject>();
+        box->StichingMachine = Ref<StichingMachine>();
+    }
     // The tutorial is asked for its step 5 here once it exists.
 }
 

@@ -98,8 +98,10 @@ void trigger::LookAtTrigger(GameObject* hit) {
     } else if (name == n::Vehicle) {
         SetShown(b.VehicleEnterButton, true);
     } else if (name == n::Machine) {
-        // The production panel's button is shown and its MachineIndex set
-        // (from id->PositionIndex) here once the panel exists.
+        if (CammondController* panel = Live(cammondController)) {
+            SetShown(panel->button, true);
+            panel->MachineIndex = id->PositionIndex;
+        }
     } else if (name == n::LoadTruck) {
         const ProductBox* box = hands->CarriedBox();
         if (box && box->Quantity == ProductBox::kFullBox) SetShown(b.LoadButton, true);
@@ -139,7 +141,7 @@ void trigger::HideButtons() {
     PickUpHandler* hands = PickUpController.Get();
     if (gm) {
         UIButtons& b = gm->UIButtons;
-        // The production panel's button is hidden first here once it exists.
+        if (CammondController* panel = Live(cammondController)) SetShown(panel->button, false);
         SetShown(b.PlaceBtn, false);
         SetShown(b.ShopOpenCloseBtn, false);
         SetShown(b.VehicleEnterButton, false);

@@ -12,9 +12,11 @@
 #include "engine/core/object.h"
 #include "engine/physics/colliders.h"
 #include "engine/view/render.h"
+#include "production/cammond_controller.h"
 
 namespace hm {
 
+class CammondController;
 class GameManager;
 class ObjectPlaceController;
 class PickUpHandler;
@@ -22,9 +24,8 @@ class PickUpHandler;
 class trigger final : public Behaviour {
     HM_COMPONENT(trigger)
 public:
-    // The wholesale screen (wholeSaleSystem, read by no one) and the production
-    // panel (cammondController, whose button is a machine's context button) are
-    // declared here once they exist.
+    // The wholesale screen (wholeSaleSystem, read by no one) is declared here once it exists.
+    Ref<CammondController> cammondController;  // the production panel; its button is a machine's context button
     Ref<hm::PickUpHandler> PickUpController;  // the carrying hands
     Ref<Camera> FpsCamera;                    // the ray starts at its position, along its forward
     int range = 3;                            // m, the length of the ray
@@ -39,6 +40,7 @@ public:
     GameObject* Looked() const { return lastTarget_.Get(); }
 
     static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, cammondController);
         HM_FIELD(r, PickUpController);
         HM_FIELD(r, FpsCamera);
         HM_FIELD(r, range);

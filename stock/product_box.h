@@ -9,9 +9,11 @@
 
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
+#include "production/stiching_machine.h"
 
 namespace hm {
 
+class StichingMachine;
 class StoreInventory;
 
 class ProductBox final : public Behaviour {
@@ -27,7 +29,7 @@ public:
     int Ptype = 0;                 // 0 furniture, 1 to 4 clothing
     int Pindex = 0;                // product within the type
     int Quantity = 0;              // units in the box
-    // The stitching machine that made the box (StichingMachine) is declared here once it exists.
+    Ref<hm::StichingMachine> StichingMachine;  // the machine that made the box, until the hands take it; else empty
 
     void Start() override;
     void FixedUpdate() override;
@@ -53,6 +55,7 @@ public:
         HM_FIELD(r, Ptype);
         HM_FIELD(r, Pindex);
         HM_FIELD(r, Quantity);
+        HM_FIELD(r, StichingMachine);
 
         HM_OP(r, QuantityIncrease);
         HM_OP(r, Place);

@@ -108,6 +108,29 @@ bool StoreInventory::Validate(std::string& error) const {
         error = "boxObject.Template " + box->name() + " carries no ProductBox";
         return false;
     }
+    if (const CammondController* panel = cammondController.Get()) {
+        // The panel's recipes follow the clothes catalogue, and every raw material has a counter.
+        if (panel->rawMaterial.size() != ClothType.size()) {
+            error = "cammondController.rawMaterial has " + std::to_string(panel->rawMaterial.size()) +
+                    " recipe records; ClothType has " + std::to_string(ClothType.size()) + " types";
+            return false;
+        }
+        for (size_t t = 0; t < ClothType.size(); ++t)
+            if (panel->rawMaterial[t].RawIndex0.size() != ClothType[t].Cloth.size()) {
+                error = "cammondController.rawMaterial[" + std::to_string(t) + "].RawIndex0 has " +
+                        std::to_string(panel->rawMaterial[t].RawIndex0.size()) + " recipes; ClothType[" +
+                        std::to_string(t) + "] has " + std::to_string(ClothType[t].Cloth.size()) + " garments";
+                return false;
+            }
+        for (size_t t = 1; t < types; ++t)
+            if (product_Types[t]._Products.size() > panel->RawMaterialQuantity.size()) {
+                error = "product_Types[" + std::to_string(t) + "] has " +
+                        std::to_string(product_Types[t]._Products.size()) +
+                        " raw materials; cammondController.RawMaterialQuantity counts only " +
+                        std::to_string(panel->RawMaterialQuantity.size());
+                return false;
+            }
+    }
     if (ProductType < 0 || ProductType >= static_cast<int>(types)) {
         error = "ProductType " + std::to_string(ProductType) + " is no catalogue type";
         return false;
@@ -288,9 +311,14 @@ void StoreInventory::Warn(const std::string& message) {
 }
 
 void StoreInventory::CreditRawMaterial(int index, int quantity) {
-    // The production panel's stock and its "x" label are renewed here once the
-    // panel exists; until then the saved stock is the stock, which the panel
-    // restores from at its creation.
+    // The panel's stock, label and saved key; without a panel (or for an index
+    // it has no counter for) the saved key alone, so an order never loses its material.
+    if (CammondController* panel = cammondController.Get(); panel && panel->IsRawMaterial(index)) {
+        panel->AddRawMaterial(index, quantity);
+        return;
+    }
+    Log::Warning("StoreInventory: raw material " + std::to_string(index) +
+                 " has no counter on the production panel; only its saved stock is raised");
     const std::string key = keys::Indexed(keys::RawMaterial, {index});
     int stock = 0;
     if (!AddFits(world().prefs().GetInt(key, 0), quantity, stock)) stock = static_cast<int>(kIntMax);

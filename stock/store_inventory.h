@@ -11,9 +11,11 @@
 
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
+#include "production/cammond_controller.h"
 
 namespace hm {
 
+class CammondController;
 class GameManager;
 class ProductBox;
 
@@ -146,8 +148,7 @@ public:
     static constexpr int kFurnitureType = 0;  // catalogue type and product type of furniture
     static constexpr int kFirstAdOrder = 3;   // the order from which on every order shows an advertisement
 
-    // The production panel that holds the raw-material stock (cammondController) is
-    // declared here once it exists; until then an order credits the saved stock.
+    Ref<CammondController> cammondController;  // the production panel, which holds the raw-material stock
     int ProductType = 0;                       // the catalogue type shown; the scene sets the first
     std::vector<Ref<GameObject>> ProductPanel; // one product panel per catalogue type
     std::vector<Ref<GameObject>> GlowButton;   // one tab highlight per catalogue type
@@ -188,6 +189,7 @@ public:
     int FreeSlots() const;
 
     static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, cammondController);
         HM_FIELD(r, ProductType);
         HM_FIELD(r, ProductPanel);
         HM_FIELD(r, GlowButton);

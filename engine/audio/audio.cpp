@@ -6,7 +6,7 @@ namespace hm {
 
 const std::vector<ClipInfo>& SoundClips() {
     static const std::vector<ClipInfo> clips = {
-        {"scan", 0.15f}, {"place", 0.25f}, {"chime", 0.6f}, {"door", 0.8f}, {"cash", 0.5f}};
+        {"scan", 0.15f}, {"place", 0.25f}, {"chime", 0.6f}, {"door", 0.8f}, {"cash", 0.5f}, {"sew", 0.5f}};
     return clips;
 }
 

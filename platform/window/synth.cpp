@@ -22,7 +22,7 @@ float Noise(uint32_t& state) {
 }  // namespace
 
 bool SynthesizeClip(const std::string& name, float seconds, std::vector<float>& out) {
-    const bool known = name == "scan" || name == "place" || name == "chime" || name == "door" || name == "cash";
+    const bool known = name == "scan" || name == "place" || name == "chime" || name == "door" || name == "cash" || name == "sew";
     if (!known) seconds = 0.05f;
     const int n = std::max(1, static_cast<int>(std::lround(std::max(seconds, 0.01f) * kAudioRate)));
     out.assign(n, 0.0f);
@@ -57,6 +57,13 @@ bool SynthesizeClip(const std::string& name, float seconds, std::vector<float>& 
             // Register bell: a bright ring with a metallic partial and a noise click.
             const float ring = std::sin(kTwoPi * 2093.0f * t) + 0.5f * std::sin(kTwoPi * 2637.0f * t * 1.01f);
             s = 0.3f * ring * std::exp(-t * 5.0f) + (t < 0.02f ? 0.4f * Noise(noise) : 0.0f);
+        } else if (name == "sew") {
+            // A stitching machine's run, looped: a motor hum under the needle's
+            // knock sixteen times a second.
+            const float hum = std::sin(kTwoPi * 110.0f * t) + 0.4f * std::sin(kTwoPi * 220.0f * t);
+            const float knock = std::fmod(t, 1.0f / 16.0f);
+            lowpass += 0.2f * (Noise(noise) - lowpass);
+            s = 0.12f * hum + 0.5f * lowpass * std::exp(-knock * 180.0f);
         } else {
             s = 0.2f * std::sin(kTwoPi * 1000.0f * t) * (1.0f - t / len);
         }

@@ -1,10 +1,11 @@
-// The shipped scenes load, and every value in them replaced by one of the
-// wrong kind is reported with the file and where, never crashes and never
-// half-loads.
+// The shipped scenes load, and a value of every field in them replaced by one
+// of the wrong kind is reported with the file and where, never crashes and
+// never half-loads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +51,38 @@ void Leaves(const json& j, const json::json_pointer& at, std::vector<json::json_
     }
 }
 
+// What a leaf is: its component's class and the path below the component, or
+// the object key, with array indexes left out. Each field of each class is
+// damaged once (at its first use), so the test grows with the kinds of value a
+// scene has, not with how many lamps and trees it holds.
+std::string KindOf(const json& scene, const json::json_pointer& at) {
+    const std::string path = at.to_string();
+    std::vector<std::string> parts;
+    for (size_t i = 1, j; i <= path.size(); i = j + 1) {
+        j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        parts.push_back(path.substr(i, j - i));
+    }
+    const auto isIndex = [](const std::string& p) { return !p.empty() && p.find_first_not_of("0123456789") == std::string::npos; };
+    std::string kind;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i] == "components" && i + 1 < parts.size()) {
+            json::json_pointer comp;
+            for (size_t k = 0; k <= i + 1; ++k) comp /= parts[k];
+            const json& c = scene[comp];
+            kind = (c.contains("type") && c["type"].is_string() ? c["type"].get<std::string>() : "?") + ":";
+            ++i;
+            continue;
+        }
+        if (parts[i] == "children" || parts[i] == "objects" || parts[i] == "templates") {
+            kind.clear();
+            continue;
+        }
+        if (!isIndex(parts[i])) kind += "/" + parts[i];
+    }
+    return kind;
+}
+
 // A value of another kind than v.
 json WrongKind(const json& v) {
     if (v.is_string()) return json::object({{"not", "a string"}});
@@ -76,8 +109,11 @@ TEST_P(ShippedScene, LoadsAndReportsEveryDamagedValue) {
         std::string error;
         ASSERT_TRUE(BuildScene(world, scene, name + ".json", loaded, error)) << error;
     }
-    std::vector<json::json_pointer> leaves;
-    Leaves(scene, json::json_pointer(), leaves);
+    std::vector<json::json_pointer> all, leaves;
+    Leaves(scene, json::json_pointer(), all);
+    std::set<std::string> kinds;
+    for (const auto& at : all)
+        if (kinds.insert(KindOf(scene, at)).second) leaves.push_back(at);
     ASSERT_GT(leaves.size(), 50u);
     int reported = 0;
     for (const auto& at : leaves) {

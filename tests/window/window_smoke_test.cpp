@@ -82,8 +82,10 @@ protected:
         // process-long allocations whose stacks cannot be attributed, so the
         // windowed child skips the leak report; the game code's own leaks are
         // checked by the headless tests.
-        // The shader cache goes to the test's own folder, not the user's.
-        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy XDG_CACHE_HOME='") +
+        // The shader cache goes to the test's own folder, not the user's. No
+        // session bus: SDL's D-Bus would fork to start one, and a sanitizer
+        // child forked while another thread holds the allocator's lock spins forever.
+        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: XDG_CACHE_HOME='") +
                                 (dir_ / "cache").string() + "' xvfb-run -a -f '" + (dir_ / "Xauthority").string() +
                                 "' -e '" + (dir_ / "xvfb.txt").string() + "' -s \"-screen 0 1280x720x24\" '" +
                                 HEMLINE_BIN + "' --window 1280x720 --scenes '" + HEMLINE_FIXTURES_DIR + "' --save '" +
@@ -336,7 +338,7 @@ TEST_F(WindowedGame, FingersAreRoutedEachToTheirOwnWidget) {
     // The driver opens a window on a scene of touch widgets, sends finger
     // events (and the mouse events SDL makes up from them) and checks the
     // joystick, look area, driving control and button; its status counts failures.
-    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -f '") +
+    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a -f '") +
                             (dir_ / "Xauthority").string() + "' -e '" + (dir_ / "xvfb.txt").string() +
                             "' -s \"-screen 0 1280x720x24\" '" + touch_driver_PATH + "' 2> '" + (dir_ / "err.txt").string() + "'";
     const int status = std::system(cmd.c_str());

@@ -6,7 +6,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/tools/deps.sh"
-jobs="$(nproc)"
+jobs="${HEMLINE_JOBS:-$(nproc)}"
 
 run() {
   local dir="$1"; shift

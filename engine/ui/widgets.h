@@ -137,6 +137,7 @@ public:
     Vec4 color{0.2f, 0.55f, 0.95f, 1.0f};  // RGBA 0..1, blue by default
     std::vector<ButtonBinding> onClick;    // run in order on a press
     std::string key;                       // a keyboard key that presses it too, drawn on it ("E"); "" none
+    Ref<GameObject> selectedWith;          // a tab: drawn as the selected one while this page is shown; none: never
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, interactable);
@@ -144,7 +145,11 @@ public:
         HM_FIELD(r, color);
         HM_FIELD(r, onClick);
         HM_FIELD(r, key);
+        HM_FIELD(r, selectedWith);
     }
+
+    // A tab whose page is shown in the hierarchy.
+    bool Selected() const { return selectedWith && selectedWith->activeInHierarchy(); }
 
     // Shown, interactable and not behind a modal panel.
     bool Pressable() const { return IsActiveAndEnabled() && interactable && !BehindModal(*this); }

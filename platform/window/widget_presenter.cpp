@@ -374,6 +374,14 @@ void WidgetPresenter::Walk(World& world, GameObject* o, const LayoutBox& parent,
             else if (hovered) col = Shade(col, 1.12f);
             const float rounding = std::min(size.y * 0.5f, 18.0f * scale);
             dl->AddRectFilled(V(sb.min), V(sb.max), Col(col), rounding);
+            if (b->Selected()) {
+                // The shown page's tab: a light frame and a bar under the label.
+                dl->AddRect(V(sb.min), V(sb.max), Col(Vec4(0.98f, 0.98f, 1.0f, 0.95f)), rounding, 0, 3.0f * scale);
+                const float barH = std::max(3.0f, size.y * 0.07f);
+                dl->AddRectFilled(V(Vec2(sb.min.x + size.x * 0.2f, sb.max.y - barH * 1.9f)),
+                                  V(Vec2(sb.max.x - size.x * 0.2f, sb.max.y - barH * 0.9f)),
+                                  Col(Vec4(0.98f, 0.98f, 1.0f, 0.95f)), barH * 0.5f);
+            }
             const float lum = glm::dot(Vec3(b->color), Vec3(0.3f, 0.59f, 0.11f));
             const Vec4 text = lum > 0.65f ? Vec4(0.09f, 0.11f, 0.14f, 1.0f) : Vec4(0.96f, 0.97f, 0.98f, 1.0f);
             ScreenBox labelBox = sb;

@@ -17,6 +17,7 @@
 #include "stock/product_box.h"
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
+#include "tutorial/tutorial_controller.h"
 
 namespace hm {
 
@@ -45,6 +46,8 @@ void RegisterGameClasses() {
     Register<UniversalAds>();
     Register<AdsBridge>();
     Register<RewardButtonGuard>();
+    // tutorial/
+    Register<TutorialController>();
 }
 
 }  // namespace hm

@@ -100,12 +100,16 @@ void GameManager::UpgradeBuildingButton() {
 
 void GameManager::ComputerBtn() {
     SetShown(UIPanels.ComputerOnScreen, true);
-    // The tutorial is asked for its steps 1 and then 8 here once it exists.
+    // Step 1 first: when it runs the tutorial awaits 2, so step 8 cannot follow in the same press.
+    if (TutorialController* t = tutorial.Get()) {
+        t->Tutorial(1);
+        t->Tutorial(8);
+    }
 }
 
 void GameManager::ExitcomputerBtn() {
     // The screen itself is closed by the button's own binding in the scene.
-    // The tutorial is asked for its step 4 here once it exists.
+    if (TutorialController* t = tutorial.Get()) t->Tutorial(4);
 }
 
 void GameManager::ShopPanelBtn(int index) {

@@ -16,6 +16,7 @@
 #include "furniture/object_place_controller.h"
 #include "interaction/pick_up_handler.h"
 #include "stock/store_inventory.h"
+#include "tutorial/tutorial_controller.h"
 
 namespace hm {
 
@@ -102,6 +103,7 @@ public:
     Ref<GameObject> LoadingScreen;          // overlay up for the first 5 s
     Ref<GameObject> LoadingCamera;          // camera up with it
     Ref<StoreInventory> Inventory_Manager;  // read by no one; the others use StoreInventory::inventory
+    Ref<TutorialController> tutorial;       // the tutorial; every behaviour asks for its steps here
     Ref<PickUpHandler> pickUpController;    // the carrying hands
     Ref<ObjectPlaceController> placeHolder; // the furniture placement
     int YourCash = 0;                       // cash in whole units; the scene's value starts a first start
@@ -171,6 +173,7 @@ public:
         HM_FIELD(r, LoadingScreen);
         HM_FIELD(r, LoadingCamera);
         HM_FIELD(r, Inventory_Manager);
+        HM_FIELD(r, tutorial);
         HM_FIELD(r, pickUpController);
         HM_FIELD(r, placeHolder);
         HM_FIELD(r, YourCash);

@@ -157,7 +157,7 @@ void StoreNameHandler::Arrive() {
     if (!gm) return;
     SetShown(gm->UIPanels.JoyStick, true);
     SetShown(gm->FPSPlayer, true);
-    // The tutorial is asked for its step 0 here once it exists.
+    if (TutorialController* t = gm->tutorial.Get()) t->Tutorial(0);
 }
 
 void StoreNameHandler::CopyTyped() {

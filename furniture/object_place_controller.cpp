@@ -232,7 +232,8 @@ void ObjectPlaceController::ObjectPlaced() {
     if (!piece) return;
     world().Destroy(preview);
     if (!piece->GetComponent<ProductShelf>()) {
-        // The tutorial is told of the machine (step 6) here once it exists.
+        if (GameManager* gm = GM.Get())
+            if (TutorialController* t = gm->tutorial.Get()) t->Tutorial(6);
     }
     FurniturePosition[static_cast<size_t>(FtypeIndex)].PositionLock[static_cast<size_t>(p)] = 1;
     if (TotalCount < FtypeIndex) {

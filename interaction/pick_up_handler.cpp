@@ -102,7 +102,8 @@ void PickUpHandler::Glide() {
         if (StichingMachine* machine = Live(box->StichingMachine)) machine->Box = Ref<GameObject>();
         box->StichingMachine = Ref<StichingMachine>();
     }
-    // The tutorial is asked for its step 5 here once it exists.
+    if (GameManager* gm = GM.Get())
+        if (TutorialController* t = gm->tutorial.Get()) t->Tutorial(5);
 }
 
 void PickUpHandler::Fly() {
@@ -204,7 +205,8 @@ void PickUpHandler::DestroyPickupObjectButton() {
         SetShown(gm->UIButtons.DustBinBtn, false);
         if (Text* q = gm->QuantityText.Get()) q->gameObject()->SetActive(false);
     }
-    // The tutorial is asked for its step 7 here once it exists.
+    if (gm)
+        if (TutorialController* t = gm->tutorial.Get()) t->Tutorial(7);
 }
 
 void PickUpHandler::ProductPlaceButton() {

@@ -204,7 +204,8 @@ void CammondController::ActiveCommandPanelButton() {
     SetShown(CommandPanel, true);
     SetShown(OtherPanel, false);
     ShowRecipes();
-    // The tutorial is asked for its step 12 here once it exists.
+    if (GameManager* gm = GameManager::GM.Get())
+        if (TutorialController* t = gm->tutorial.Get()) t->Tutorial(12);
 }
 
 void CammondController::ExitButton() {

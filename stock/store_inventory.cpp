@@ -26,6 +26,16 @@ bool AddFits(int a, int b, int& out) {
     return true;
 }
 
+// The tutorial, through the live game manager; null when there is none.
+TutorialController* Tutorial() {
+    GameManager* gm = GameManager::GM.Get();
+    return gm ? gm->tutorial.Get() : nullptr;
+}
+
+void AskTutorial(int step) {
+    if (TutorialController* t = Tutorial()) t->Tutorial(step);
+}
+
 void SetText(const Ref<Text>& label, const std::string& text) {
     if (Text* t = label.Get()) t->text = text;
 }
@@ -188,7 +198,7 @@ void StoreInventory::PanelButton(int index) {
     ProductType = index;
     SetShown(GlowButton[static_cast<size_t>(index)], true);
     SetShown(ProductPanel[static_cast<size_t>(index)], true);
-    // The tutorial is asked for its step 9 here (index 1) once it exists.
+    if (index == 1) AskTutorial(9);
 }
 
 void StoreInventory::AddToCartButton(int index) { Addcart(ProductType, index); }
@@ -235,7 +245,8 @@ void StoreInventory::Addcart(int PType, int PIndex) {
                 SetShown(cart.OrderButton, true);
                 SetShown(cart.ClearButton, true);
                 SetShown(cart.CartImage, true);
-                // The tutorial's add-to-cart hint (raw material, PType 1) runs here once it exists.
+                if (PType == 1)
+                    if (TutorialController* t = Tutorial()) t->AdToCartTutorial();
                 break;
             }
             if (cart.TypeIndex[row] == PType && cart.ProductIndex[row] == PIndex) {
@@ -244,7 +255,7 @@ void StoreInventory::Addcart(int PType, int PIndex) {
             }
         }
     }
-    // The tutorial is asked for its step 2 here once it exists.
+    AskTutorial(2);
 }
 
 bool StoreInventory::RowInUse(int i) const {
@@ -371,7 +382,8 @@ void StoreInventory::OrderButton() {
     }
     SetShown(GM->UIPanels.BuySuccessfully, true);
     ClearData();
-    // The tutorial is asked for its steps 3 and 11 here once it exists.
+    AskTutorial(3);
+    AskTutorial(11);
     if (Cartcounter >= kFirstAdOrder - 1) GM->ShowGamePlayAd();
     else Cartcounter += 1;
 }

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -114,18 +115,17 @@ private:
     PhysicsWorld& p_;
 };
 
+// Written off the frame, Commit runs on the store's thread: the total is atomic.
 class TimedStore final : public PrefsBackend {
 public:
     explicit TimedStore(PrefsBackend& b) : b_(b) {}
-    Watch watch;
-    std::vector<double> commits;  // µs each
+    std::atomic<int64_t> ns{0};
+    Clock::duration Total() const { return std::chrono::nanoseconds(ns.load()); }
     bool Load(std::map<std::string, PrefValue>& out, std::string& e) override { return b_.Load(out, e); }
     bool Commit(const std::vector<PrefChange>& c, std::string& e) override {
         const auto t0 = Clock::now();
         const bool ok = b_.Commit(c, e);
-        const auto d = Clock::now() - t0;
-        watch.total += d;
-        if (!c.empty()) commits.push_back(Us(d));
+        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
         return ok;
     }
 
@@ -177,7 +177,7 @@ struct Shop {
     std::unique_ptr<World> world;
     std::vector<GameObject*> shelves;
 
-    Shop() {
+    explicit Shop(Prefs::Writes writes = Prefs::Writes::OffFrame) {
         RegisterEngineClasses();
         Register<Shopper>();
         char pattern[] = "/tmp/hemline_bench_shop_XXXXXX";
@@ -187,7 +187,7 @@ struct Shop {
         store = std::make_unique<TimedStore>(*sqlite);
         world = std::make_unique<World>(Services{&physics, &navigation, nullptr, {}});
         std::string error;
-        world->prefs().Attach(store.get(), error);
+        world->prefs().Attach(store.get(), error, writes);
 
         GameObject* floor = world->CreateObject("Floor");
         floor->transform().SetPosition(Vec3(0, -0.5f, 0));
@@ -255,18 +255,18 @@ double Mean(const std::vector<double>& v) {
     return v.empty() ? 0.0 : s / double(v.size());
 }
 
-Frames RunShop() {
-    Shop shop;
+Frames RunShop(Prefs::Writes writes) {
+    Shop shop(writes);
     for (int i = 0; i < kWarmFrames; ++i) shop.world->Frame(kFrame);
     Frames f;
     for (int i = 0; i < kFrames; ++i) {
-        const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->watch.total;
+        const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->Total();
         const auto t0 = Clock::now();
         shop.world->Frame(kFrame);
         f.total.push_back(Us(Clock::now() - t0));
         f.crowd.push_back(Us(shop.navigation.watch.total - n0));
         f.physics.push_back(Us(shop.physics.watch.total - p0));
-        f.store.push_back(Us(shop.store->watch.total - s0));
+        f.store.push_back(Us(shop.store->Total() - s0));
     }
     return f;
 }
@@ -382,18 +382,23 @@ Raw RunRaw() {
     return raw;
 }
 
+// Arg 1: the store written off the frame, as the game does; arg 0: in the
+// frame, as before. store_mean_us is SQLite's time either way (off the
+// frame on the store's thread, where it overlaps the next frame).
 void BM_FullShopFrame(benchmark::State& state) {
+    const bool offFrame = state.range(0) == 1;
     Frames f;
     Raw raw;
     for (auto _ : state) {
-        f = RunShop();
+        f = RunShop(offFrame ? Prefs::Writes::OffFrame : Prefs::Writes::InFrame);
         raw = RunRaw();
     }
     Percentiles(state, "frame", f.total);
     state.counters["crowd_mean_us"] = Mean(f.crowd);
     state.counters["physics_mean_us"] = Mean(f.physics);
     state.counters["store_mean_us"] = Mean(f.store);
-    state.counters["behaviours_mean_us"] = Mean(f.total) - Mean(f.crowd) - Mean(f.physics) - Mean(f.store);
+    state.counters["behaviours_mean_us"] =
+        Mean(f.total) - Mean(f.crowd) - Mean(f.physics) - (offFrame ? 0.0 : Mean(f.store));
     state.counters["raw_crowd_us"] = raw.crowdUs;
     state.counters["raw_physics_us"] = raw.physicsUs;
     state.counters["engine_over_raw"] = (Mean(f.crowd) + Mean(f.physics)) / (raw.crowdUs + raw.physicsUs);
@@ -460,7 +465,7 @@ void BM_StoreCommit(benchmark::State& state) {
     std::filesystem::remove_all(folder, ec);
 }
 
-BENCHMARK(BM_FullShopFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullShopFrame)->ArgName("off_frame")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaceShelf)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreCommit)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 // A full shop, headless, frame by frame: 32 customers walking between the
 // shelves (each a NavAgent with a capsule collider and an Animator), 24
 // shelves of 20 items each, 60 loose boxes on the floor, and about 100 saved
-// keys written a frame. The services are the real ones, each wrapped in a
+// keys written a frame, the player standing in the middle. The services are the real ones, each wrapped in a
 // stopwatch so the frame reads apart: crowd, physics, store commit, and the
 // rest (behaviours, the scene's own work). The same content then runs on a
 // bare dtCrowd and a bare Bullet world, so the engine's share shows beside
@@ -32,6 +32,7 @@
 #include "engine/navigation/navigation_sync.h"
 #include "engine/physics/colliders.h"
 #include "engine/view/animation.h"
+#include "engine/view/render.h"
 #include "platform/navigation/detour_navigation.h"
 #include "platform/physics/bullet_physics.h"
 #include "platform/store/sqlite_store.h"
@@ -223,6 +224,11 @@ struct Shop {
             who->AddComponent<Animator>()->states = {"Idle", "Walk"};
             who->AddComponent<Shopper>()->index = c;
         }
+        // The player standing in the middle of the shop: customers within
+        // 8 m of it avoid each other at full quality.
+        GameObject* player = world->CreateObject("Player");
+        player->transform().SetPosition(Vec3(0.0f, 1.7f, 0.0f));
+        player->AddComponent<Camera>();
         world->System<NavigationSync>()->OnSceneLoaded(*world);
     }
     ~Shop() {
@@ -296,7 +302,7 @@ Raw RunRaw() {
             if (!ag->active) continue;
             dtCrowdAgentParams p = ag->params;
             p.obstacleAvoidanceType = 0;
-            p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+            p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS;
             slots.push_back(crowd->addAgent(ag->npos, &p));
             if (ag->targetState == DT_CROWDAGENT_TARGET_VALID)
                 crowd->requestMoveTarget(slots.back(), ag->targetRef, ag->targetPos);

@@ -84,11 +84,12 @@ bool Runtime::Init(const Options& options, std::string& error) {
     services.ads = ads_.get();
     if (!options.headless) services.openUrl = &WindowRuntime::OpenUrl;  // headless, addresses are only logged
     world_ = std::make_unique<World>(services);
-    if (!world_->prefs().Attach(store_.get(), error)) {
+    // SQLite's part of each frame's commit runs on the store's own thread.
+    if (!world_->prefs().Attach(store_.get(), error, Prefs::Writes::OffFrame)) {
         error = "cannot read the saved game " + savePath + ": " + error;
         return false;
     }
-    if (std::string why; !world_->settings().Attach(settingsStore_.get(), why)) {
+    if (std::string why; !world_->settings().Attach(settingsStore_.get(), why, Prefs::Writes::OffFrame)) {
         Log::Warning("cannot read the settings " + settingsPath + " (" + why + "); the defaults are used");
         world_->settings().Attach(nullptr, why);
     }

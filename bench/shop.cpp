@@ -1,7 +1,7 @@
 // A full shop, headless, frame by frame: 32 customers walking between the
 // shelves (each a NavAgent with a capsule collider and an Animator), 24
 // shelves of 20 items each, 60 loose boxes on the floor, and about 100 saved
-// keys written a frame. The services are the real ones, each wrapped in a
+// keys written a frame, the player standing in the middle. The services are the real ones, each wrapped in a
 // stopwatch so the frame reads apart: crowd, physics, store commit, and the
 // rest (behaviours, the scene's own work). The same content then runs on a
 // bare dtCrowd and a bare Bullet world, so the engine's share shows beside
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "engine/navigation/navigation_sync.h"
 #include "engine/physics/colliders.h"
 #include "engine/view/animation.h"
+#include "engine/view/render.h"
 #include "platform/navigation/detour_navigation.h"
 #include "platform/physics/bullet_physics.h"
 #include "platform/store/sqlite_store.h"
@@ -114,18 +116,17 @@ private:
     PhysicsWorld& p_;
 };
 
+// Written off the frame, Commit runs on the store's thread: the total is atomic.
 class TimedStore final : public PrefsBackend {
 public:
     explicit TimedStore(PrefsBackend& b) : b_(b) {}
-    Watch watch;
-    std::vector<double> commits;  // µs each
+    std::atomic<int64_t> ns{0};
+    Clock::duration Total() const { return std::chrono::nanoseconds(ns.load()); }
     bool Load(std::map<std::string, PrefValue>& out, std::string& e) override { return b_.Load(out, e); }
     bool Commit(const std::vector<PrefChange>& c, std::string& e) override {
         const auto t0 = Clock::now();
         const bool ok = b_.Commit(c, e);
-        const auto d = Clock::now() - t0;
-        watch.total += d;
-        if (!c.empty()) commits.push_back(Us(d));
+        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
         return ok;
     }
 
@@ -177,7 +178,7 @@ struct Shop {
     std::unique_ptr<World> world;
     std::vector<GameObject*> shelves;
 
-    Shop() {
+    explicit Shop(Prefs::Writes writes = Prefs::Writes::OffFrame) {
         RegisterEngineClasses();
         Register<Shopper>();
         char pattern[] = "/tmp/hemline_bench_shop_XXXXXX";
@@ -187,7 +188,7 @@ struct Shop {
         store = std::make_unique<TimedStore>(*sqlite);
         world = std::make_unique<World>(Services{&physics, &navigation, nullptr, {}});
         std::string error;
-        world->prefs().Attach(store.get(), error);
+        world->prefs().Attach(store.get(), error, writes);
 
         GameObject* floor = world->CreateObject("Floor");
         floor->transform().SetPosition(Vec3(0, -0.5f, 0));
@@ -223,6 +224,11 @@ struct Shop {
             who->AddComponent<Animator>()->states = {"Idle", "Walk"};
             who->AddComponent<Shopper>()->index = c;
         }
+        // The player standing in the middle of the shop: customers within
+        // 8 m of it avoid each other at full quality.
+        GameObject* player = world->CreateObject("Player");
+        player->transform().SetPosition(Vec3(0.0f, 1.7f, 0.0f));
+        player->AddComponent<Camera>();
         world->System<NavigationSync>()->OnSceneLoaded(*world);
     }
     ~Shop() {
@@ -255,18 +261,18 @@ double Mean(const std::vector<double>& v) {
     return v.empty() ? 0.0 : s / double(v.size());
 }
 
-Frames RunShop() {
-    Shop shop;
+Frames RunShop(Prefs::Writes writes) {
+    Shop shop(writes);
     for (int i = 0; i < kWarmFrames; ++i) shop.world->Frame(kFrame);
     Frames f;
     for (int i = 0; i < kFrames; ++i) {
-        const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->watch.total;
+        const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->Total();
         const auto t0 = Clock::now();
         shop.world->Frame(kFrame);
         f.total.push_back(Us(Clock::now() - t0));
         f.crowd.push_back(Us(shop.navigation.watch.total - n0));
         f.physics.push_back(Us(shop.physics.watch.total - p0));
-        f.store.push_back(Us(shop.store->watch.total - s0));
+        f.store.push_back(Us(shop.store->Total() - s0));
     }
     return f;
 }
@@ -296,7 +302,7 @@ Raw RunRaw() {
             if (!ag->active) continue;
             dtCrowdAgentParams p = ag->params;
             p.obstacleAvoidanceType = 0;
-            p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+            p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS;
             slots.push_back(crowd->addAgent(ag->npos, &p));
             if (ag->targetState == DT_CROWDAGENT_TARGET_VALID)
                 crowd->requestMoveTarget(slots.back(), ag->targetRef, ag->targetPos);
@@ -382,18 +388,23 @@ Raw RunRaw() {
     return raw;
 }
 
+// Arg 1: the store written off the frame, as the game does; arg 0: in the
+// frame, as before. store_mean_us is SQLite's time either way (off the
+// frame on the store's thread, where it overlaps the next frame).
 void BM_FullShopFrame(benchmark::State& state) {
+    const bool offFrame = state.range(0) == 1;
     Frames f;
     Raw raw;
     for (auto _ : state) {
-        f = RunShop();
+        f = RunShop(offFrame ? Prefs::Writes::OffFrame : Prefs::Writes::InFrame);
         raw = RunRaw();
     }
     Percentiles(state, "frame", f.total);
     state.counters["crowd_mean_us"] = Mean(f.crowd);
     state.counters["physics_mean_us"] = Mean(f.physics);
     state.counters["store_mean_us"] = Mean(f.store);
-    state.counters["behaviours_mean_us"] = Mean(f.total) - Mean(f.crowd) - Mean(f.physics) - Mean(f.store);
+    state.counters["behaviours_mean_us"] =
+        Mean(f.total) - Mean(f.crowd) - Mean(f.physics) - (offFrame ? 0.0 : Mean(f.store));
     state.counters["raw_crowd_us"] = raw.crowdUs;
     state.counters["raw_physics_us"] = raw.physicsUs;
     state.counters["engine_over_raw"] = (Mean(f.crowd) + Mean(f.physics)) / (raw.crowdUs + raw.physicsUs);
@@ -460,7 +471,7 @@ void BM_StoreCommit(benchmark::State& state) {
     std::filesystem::remove_all(folder, ec);
 }
 
-BENCHMARK(BM_FullShopFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullShopFrame)->ArgName("off_frame")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaceShelf)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreCommit)->Iterations(1)->Unit(benchmark::kMillisecond);
 

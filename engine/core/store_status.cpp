@@ -7,9 +7,9 @@
 
 namespace hm {
 
-void StoreStatus::Commit(Prefs& prefs, const char* when, const char* what) {
+void StoreStatus::Commit(Prefs& prefs, const char* when, const char* what, bool finish) {
     std::string error;
-    const bool ok = prefs.Commit(error);
+    const bool ok = prefs.Commit(error, finish);
     if (!ok && !failing_)
         Log::Error(std::string("saving ") + what + " failed" + when + ": " + error + " (trying again every frame)");
     else if (ok && failing_)

@@ -13,8 +13,9 @@ class StoreStatus {
 public:
     // Commits the pending writes; `when` finishes the failure message
     // (" at quit", " at scene change", or "" at the end of a frame) and
-    // `what` names the store in it.
-    void Commit(Prefs& prefs, const char* when, const char* what = "the store");
+    // `what` names the store in it. With finish, the writes are in the
+    // backend when it returns, even for a store written off the frame.
+    void Commit(Prefs& prefs, const char* when, const char* what = "the store", bool finish = false);
     bool failing() const { return failing_; }
     const std::string& error() const { return error_; }  // why the last failed commit failed
 

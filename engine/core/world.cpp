@@ -52,8 +52,8 @@ void World::Shutdown() {
     timer_.Clear();
     templates_.clear();
     owned_.clear();
-    store_.Commit(prefs_, " at quit");
-    settingsStore_.Commit(settings_, " at quit", "the settings");
+    store_.Commit(prefs_, " at quit", "the store", true);
+    settingsStore_.Commit(settings_, " at quit", "the settings", true);
 }
 
 // ---------------------------------------------------------------- objects

@@ -6,10 +6,16 @@
 namespace hm {
 
 void NavSurface::OnEnable() {
-    if (NavigationSync* sync = world().System<NavigationSync>()) sync->MarkDirty();
+    if (NavigationSync* sync = world().System<NavigationSync>()) {
+        sync->AddSurface(this);
+        sync->MarkDirty();
+    }
 }
 void NavSurface::OnDisable() {
-    if (NavigationSync* sync = world().System<NavigationSync>()) sync->MarkDirty();
+    if (NavigationSync* sync = world().System<NavigationSync>()) {
+        sync->RemoveSurface(this);
+        sync->MarkDirty();
+    }
 }
 
 bool NavAgent::SetDestination(const Vec3& destination) {

@@ -21,47 +21,44 @@ bool SameBox(const NavBuildInput::Box& a, const NavBuildInput::Box& b) {
 }
 }  // namespace
 
-bool NavigationSync::Rebuild(World& world) {
+bool NavigationSync::Rebuild(World&) {
     dirty_ = false;
     NavBuildInput in;
     std::vector<std::pair<NavSurface*, NavBuildInput::Box>> obstacles;
     float agentRadius = 0.0f;
-    for (auto* root : world.Roots()) {
-        std::vector<GameObject*> stack{root};
-        while (!stack.empty()) {
-            GameObject* o = stack.back();
-            stack.pop_back();
-            for (auto* c : o->children()) stack.push_back(c);
-            if (!o->activeInHierarchy()) continue;
-            if (auto* a = o->GetComponent<NavAgent>()) agentRadius = std::max(agentRadius, a->radius);
-            auto* surface = o->GetComponent<NavSurface>();
-            if (!surface || !surface->Enabled()) continue;
-            const Transform& t = o->transform();
-            if (auto* box = o->GetComponent<BoxCollider>()) {
-                const Vec3 half = box->size * 0.5f * t.lossyScale();
-                const Vec3 center = t.TransformPoint(box->center);
-                const Vec3 f = t.forward();
-                const float yaw = std::atan2(f.x, f.z);
-                if (surface->walkable) {
-                    // The top face of the box.
-                    const Quat r = t.rotation();
-                    const auto base = static_cast<uint32_t>(in.vertices.size());
-                    const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-                    for (const Vec2& k : corners)
-                        in.vertices.push_back(center + r * Vec3(half.x * k.x, half.y, half.z * k.y));
-                    in.indices.insert(in.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-                } else {
-                    obstacles.push_back({surface, {center, half, yaw}});
-                }
-            } else if (auto* mesh = o->GetComponent<MeshCollider>(); mesh && surface->walkable) {
-                if (const MeshData* m = FindMesh(mesh->mesh)) {
-                    const auto base = static_cast<uint32_t>(in.vertices.size());
-                    for (const auto& v : m->vertices) in.vertices.push_back(t.TransformPoint(v.position));
-                    for (uint32_t i : m->indices) in.indices.push_back(base + i);
-                }
+    std::erase_if(agents_, [](const Ref<NavAgent>& r) { return !r.Get(); });
+    for (const auto& ref : agents_)
+        if (const NavAgent* a = ref.Get(); a->gameObject()->activeInHierarchy()) agentRadius = std::max(agentRadius, a->radius);
+    std::erase_if(surfaces_, [](const Ref<NavSurface>& r) { return !r.Get(); });
+    for (const auto& ref : surfaces_) {
+        NavSurface* surface = ref.Get();
+        GameObject* o = surface->gameObject();
+        if (!o->activeInHierarchy() || !surface->Enabled()) continue;
+        const Transform& t = o->transform();
+        if (auto* box = o->GetComponent<BoxCollider>()) {
+            const Vec3 half = box->size * 0.5f * t.lossyScale();
+            const Vec3 center = t.TransformPoint(box->center);
+            const Vec3 f = t.forward();
+            const float yaw = std::atan2(f.x, f.z);
+            if (surface->walkable) {
+                // The top face of the box.
+                const Quat r = t.rotation();
+                const auto base = static_cast<uint32_t>(in.vertices.size());
+                const Vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                for (const Vec2& k : corners)
+                    in.vertices.push_back(center + r * Vec3(half.x * k.x, half.y, half.z * k.y));
+                in.indices.insert(in.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
             } else {
-                Log::Warning("NavSurface on " + o->Path() + " needs a BoxCollider (or a MeshCollider to walk on)");
+                obstacles.push_back({surface, {center, half, yaw}});
             }
+        } else if (auto* mesh = o->GetComponent<MeshCollider>(); mesh && surface->walkable) {
+            if (const MeshData* m = FindMesh(mesh->mesh)) {
+                const auto base = static_cast<uint32_t>(in.vertices.size());
+                for (const auto& v : m->vertices) in.vertices.push_back(t.TransformPoint(v.position));
+                for (uint32_t i : m->indices) in.indices.push_back(base + i);
+            }
+        } else {
+            Log::Warning("NavSurface on " + o->Path() + " needs a BoxCollider (or a MeshCollider to walk on)");
         }
     }
 
@@ -97,9 +94,36 @@ bool NavigationSync::Rebuild(World& world) {
     return built_;
 }
 
-void NavigationSync::Add(NavAgent* agent) { agents_.push_back(agent); }
+void NavigationSync::Add(NavAgent* agent) {
+    if (std::none_of(agents_.begin(), agents_.end(), [agent](const Ref<NavAgent>& r) { return r.Get() == agent; }))
+        agents_.push_back(agent);
+}
+
+// A surface already known keeps its place, so the floors read in the same
+// order and an unchanged floor is seen as unchanged.
+void NavigationSync::AddSurface(NavSurface* surface) {
+    if (std::none_of(surfaces_.begin(), surfaces_.end(), [surface](const Ref<NavSurface>& r) { return r.Get() == surface; }))
+        surfaces_.push_back(surface);
+}
+
+void NavigationSync::RemoveSurface(NavSurface* surface) {
+    std::erase_if(surfaces_, [surface](const Ref<NavSurface>& r) { return r.Get() == surface || !r.Get(); });
+}
 
 void NavigationSync::OnSceneLoaded(World& world) {
+    // The scene's objects wake after this: its surfaces and agents are found
+    // by the one walk of the scene a load makes.
+    for (auto* root : world.Roots()) {
+        std::vector<GameObject*> stack{root};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            for (auto* c : o->children()) stack.push_back(c);
+            if (!o->activeInHierarchy()) continue;
+            if (auto* a = o->GetComponent<NavAgent>()) Add(a);
+            if (auto* s = o->GetComponent<NavSurface>(); s && s->Enabled()) AddSurface(s);
+        }
+    }
     std::erase_if(agents_, [](const Ref<NavAgent>& r) { return !r.Get(); });
     built_ = false;  // a new scene's floors are built even when they match the last one's
     Rebuild(world);

@@ -30,6 +30,10 @@ public:
     bool Rebuild(World& world);
 
     void Add(NavAgent* agent);
+    // Surfaces switched on and off (NavSurface's OnEnable and OnDisable), so
+    // a rebuild reads them without walking the scene.
+    void AddSurface(NavSurface* surface);
+    void RemoveSurface(NavSurface* surface);
     void OnSceneLoaded(World& world) override;
     void AfterUpdate(World& world, float dt) override;
 
@@ -45,6 +49,7 @@ private:
     NavBuildInput floors_;                   // what the navmesh was last built from
     Ref<Camera> viewer_;                     // the scene's camera at load, for the crowd's avoidance
     std::vector<Ref<NavAgent>> agents_;
+    std::vector<Ref<NavSurface>> surfaces_;  // enabled and active, in the order they were switched on
     bool dirty_ = false;
     bool built_ = false;
     bool loading_ = false;  // the scene's own surfaces waking are part of the load's build

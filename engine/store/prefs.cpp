@@ -2,16 +2,62 @@
 
 namespace hm {
 
-bool Prefs::Attach(PrefsBackend* backend, std::string& error) {
+Prefs::~Prefs() { Detach(); }
+
+void Prefs::Detach() {
+    if (writer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        writer_.join();  // after the write in flight, if any
+    }
+    stop_ = false;
+    writing_ = false;
+    handed_.clear();
+    handedFailed_ = false;
+    handedError_.clear();
+    lastOk_ = true;
+    lastError_.clear();
+    backend_ = nullptr;
+}
+
+bool Prefs::Attach(PrefsBackend* backend, std::string& error, Writes writes) {
+    Detach();
     backend_ = backend;
     values_.clear();
-    pending_.clear();
+    ClearPending();
     pendingIndex_.clear();
     if (!backend_) return true;
     std::map<std::string, PrefValue> loaded;
     if (!backend_->Load(loaded, error)) return false;
     values_.merge(loaded);  // moves the loaded nodes over, copying no key
+    if (writes == Writes::OffFrame) writer_ = std::thread([this] { WriterLoop(); });
     return true;
+}
+
+void Prefs::WriterLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return writing_ || stop_; });
+        if (!writing_) return;  // stopped with nothing to write
+        // While writing_, the frame's side leaves handed_ alone.
+        lock.unlock();
+        std::string error;
+        const bool ok = backend_->Commit(handed_, error);
+        lock.lock();
+        handedFailed_ = !ok;
+        if (ok) handed_.clear();  // the keys' memory goes back here, not in the frame
+        else handedError_ = std::move(error);
+        writing_ = false;
+        done_.notify_all();
+    }
+}
+
+void Prefs::ClearPending() {
+    pending_.clear();
+    ++round_;  // every index entry is stale at once
 }
 
 // A key holding another type reads as the fallback, as if it were absent.
@@ -43,17 +89,19 @@ void Prefs::Set(std::string_view key, PrefValue value) {
         values_.emplace(std::string(key), value);
     }
     // Keep one pending write per key: a key set every frame costs one row, not many.
-    if (auto at = pendingIndex_.find(key); at != pendingIndex_.end()) {
-        pending_[at->second].value = std::move(value);
+    auto at = pendingIndex_.find(key);
+    if (at != pendingIndex_.end() && at->second.round == round_) {
+        pending_[at->second.at].value = std::move(value);
         return;
     }
-    pendingIndex_.emplace(std::string(key), pending_.size());
+    if (at == pendingIndex_.end()) at = pendingIndex_.emplace(std::string(key), Slot{}).first;
+    at->second = {pending_.size(), round_};
     pending_.push_back({false, std::string(key), std::move(value)});
 }
 
 void Prefs::DeleteAll() {
     values_.clear();
-    pending_.clear();
+    ClearPending();
     pendingIndex_.clear();
     pending_.push_back({true, {}, {}});
 }
@@ -63,13 +111,44 @@ const PrefValue* Prefs::Find(std::string_view key) const {
     return it == values_.end() ? nullptr : &it->second;
 }
 
-bool Prefs::Commit(std::string& error) {
-    if (pending_.empty()) return true;
-    if (backend_ && !backend_->Commit(pending_, error)) return false;  // kept for the next try
-    pending_.clear();
-    pendingIndex_.clear();
-    ++commits_;
-    return true;
+bool Prefs::Commit(std::string& error, bool finish) {
+    if (!writer_.joinable()) {
+        if (pending_.empty()) return true;
+        if (backend_ && !backend_->Commit(pending_, error)) return false;  // kept for the next try
+        ClearPending();
+        ++commits_;
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Nothing new while a write is in flight: the frame does not wait for it.
+    if (writing_ && pending_.empty() && !finish) {
+        if (!lastOk_) error = lastError_;
+        return lastOk_;
+    }
+    done_.wait(lock, [this] { return !writing_; });
+    if (!pending_.empty()) ++commits_;
+    if (handedFailed_) {
+        // The last write did not get saved: it goes again, this frame's
+        // writes after it, in the order they were made.
+        lastOk_ = false;
+        lastError_ = handedError_;
+        for (PrefChange& change : pending_) handed_.push_back(std::move(change));
+        ClearPending();
+    } else {
+        lastOk_ = true;
+        if (pending_.empty()) return true;
+        handed_.swap(pending_);  // handed_ was empty: written
+        ClearPending();
+    }
+    writing_ = true;
+    wake_.notify_one();
+    if (finish) {
+        done_.wait(lock, [this] { return !writing_; });
+        lastOk_ = !handedFailed_;
+        if (handedFailed_) lastError_ = handedError_;
+    }
+    if (!lastOk_) error = lastError_;
+    return lastOk_;
 }
 
 }  // namespace hm

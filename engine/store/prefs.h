@@ -3,11 +3,22 @@
 // with defaults, and delete-all. Reads come from memory; every write counts
 // as saved at once and all writes of a frame reach the backend in one commit
 // at the end of that frame (and at scene change and quit).
+//
+// Attached with Writes::OffFrame, the backend's commit runs on a thread of
+// the Prefs' own: the frame hands its writes over and goes on, and the next
+// frame's commit first waits for that one (at 60 frames a second it is long
+// done). So a kill loses at most the frame being written and the writes
+// since; a write that fails is kept and tried again, before newer ones, at
+// every later commit. Commit(error, true) returns once everything is written
+// (at quit). The backend is used from that thread alone until detached.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -20,8 +31,15 @@ public:
     // Keys in order; std::less<> looks a key up by string_view without making a string.
     using Values = std::map<std::string, PrefValue, std::less<>>;
 
+    enum class Writes { InFrame, OffFrame };
+    Prefs() = default;
+    ~Prefs();  // finishes a write in flight; pending writes are the owner's to commit first
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
     // Loads every key from the backend; with none, keys live in memory only.
-    bool Attach(PrefsBackend* backend, std::string& error);
+    // A backend attached before is finished with first.
+    bool Attach(PrefsBackend* backend, std::string& error, Writes writes = Writes::InFrame);
 
     // Reads allocate nothing (GetString copies the value it returns).
     int32_t GetInt(std::string_view key, int32_t fallback = 0) const;
@@ -37,23 +55,48 @@ public:
     const Values& All() const { return values_; }
 
     // Writes this frame's changes; true when there was nothing to write.
-    bool Commit(std::string& error);
+    // Off the frame: hands them over, false (with the error) while the last
+    // write handed over failed; with finish, returns once all are written.
+    bool Commit(std::string& error, bool finish = false);
     bool HasPending() const { return !pending_.empty(); }
     uint64_t CommitCount() const { return commits_; }
 
 private:
     void Set(std::string_view key, PrefValue value);
+    void ClearPending();
+    void Detach();
+    void WriterLoop();
     Values values_;
     std::vector<PrefChange> pending_;
     // Where each key's pending write sits in pending_, so a frame that writes
     // many keys finds each one at once instead of scanning the frame's writes.
+    // Entries of earlier frames stay (their round is old), so a key written
+    // every frame costs no allocation here.
     struct KeyHash {
         using is_transparent = void;
         size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
     };
-    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> pendingIndex_;
+    struct Slot {
+        size_t at = 0;       // index in pending_
+        uint64_t round = 0;  // valid while equal to round_
+    };
+    std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>> pendingIndex_;
+    uint64_t round_ = 1;
     PrefsBackend* backend_ = nullptr;
     uint64_t commits_ = 0;
+
+    // The off-frame writer; idle unless writing_.
+    std::thread writer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;   // the writer waits for work or stop_
+    std::condition_variable done_;   // Commit waits for the write in flight
+    std::vector<PrefChange> handed_; // the write in flight, or the failed one kept for a retry; under mutex_
+    bool writing_ = false;           // under mutex_
+    bool stop_ = false;              // under mutex_
+    bool handedFailed_ = false;      // under mutex_: handed_ did not get written
+    std::string handedError_;        // under mutex_: why
+    bool lastOk_ = true;             // what Commit said last (while a write is in flight)
+    std::string lastError_;
 };
 
 }  // namespace hm

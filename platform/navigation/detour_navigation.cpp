@@ -52,14 +52,18 @@ constexpr float kMinCrowdRadius = 0.1f;  // m, keeps the crowd's proximity grid 
 constexpr int kMinCrowdSize = 32;        // crowd slots to start with; doubled whenever they run out
 
 // Avoidance by need. Velocity sampling is most of the crowd's cost, and it
-// only shows where people pass each other in view: an agent with a neighbour
-// within kCloseRadii of its radius, or any neighbour while the viewer stands
-// within kViewerNear, samples finely; one with neighbours further off samples
-// coarsely; one alone only follows its path (the corridor keeps it off walls).
+// only shows where people pass each other in view: an agent with any
+// neighbour within kViewerNear of the viewer samples finely; one with
+// neighbours elsewhere samples coarsely (still steering round them, with
+// fewer candidate velocities); one alone only follows its path (the corridor
+// keeps it off walls).
 constexpr unsigned char kAvoidFine = 0;
 constexpr unsigned char kAvoidCoarse = 1;
-constexpr float kCloseRadii = 8.0f;
 constexpr float kViewerNear = 8.0f;  // m
+// Beyond kViewerNear an agent looks for a shortcut along its path (a raycast
+// to its next corner but one) every kFarShortcutEvery crowd updates instead
+// of every one, spread over the agents by slot.
+constexpr int kFarShortcutEvery = 4;
 
 struct BuildContext : rcContext {
     BuildContext() : rcContext(true) {}
@@ -950,27 +954,25 @@ void DetourNavigation::SetViewer(const glm::vec3& position) {
 void DetourNavigation::ChooseAvoidance() {
     const float viewerNear2 = kViewerNear * kViewerNear;
     const int n = crowd_->getAgentCount();
+    ++crowdUpdates_;
     for (int i = 0; i < n; ++i) {
         dtCrowdAgent* ag = crowd_->getEditableAgent(i);
         if (!ag->active) continue;
-        // The neighbours are the last update's, nearest first, by squared distance.
-        bool avoid = ag->nneis > 0;
-        unsigned char type = kAvoidCoarse;
-        if (avoid) {
-            const float close = kCloseRadii * ag->params.radius;
-            bool fine = ag->neis[0].dist < close * close;
-            if (!fine && hasViewer_) {
-                const float dx = ag->npos[0] - viewer_.x;
-                const float dz = ag->npos[2] - viewer_.z;
-                fine = dx * dx + dz * dz < viewerNear2;
-            }
-            if (fine) type = kAvoidFine;
+        bool near = false;
+        if (hasViewer_) {
+            const float dx = ag->npos[0] - viewer_.x;
+            const float dz = ag->npos[2] - viewer_.z;
+            near = dx * dx + dz * dz < viewerNear2;
         }
-        ag->params.obstacleAvoidanceType = type;
-        if (avoid)
-            ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-        else
-            ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+        // The neighbours are the last update's.
+        const bool avoid = ag->nneis > 0;
+        ag->params.obstacleAvoidanceType = near ? kAvoidFine : kAvoidCoarse;
+        unsigned char flags = ag->params.updateFlags;
+        flags = avoid ? (flags | DT_CROWD_OBSTACLE_AVOIDANCE)
+                      : static_cast<unsigned char>(flags & ~DT_CROWD_OBSTACLE_AVOIDANCE);
+        const bool shortcut = near || (crowdUpdates_ + static_cast<uint64_t>(i)) % kFarShortcutEvery == 0;
+        flags = shortcut ? (flags | DT_CROWD_OPTIMIZE_VIS) : static_cast<unsigned char>(flags & ~DT_CROWD_OPTIMIZE_VIS);
+        ag->params.updateFlags = flags;
     }
 }
 

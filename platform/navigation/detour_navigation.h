@@ -13,8 +13,9 @@
 // planned again by the crowd. Their footprint is grown by the agent radius.
 //
 // Agents walk on it in a dtCrowd with separation and obstacle avoidance
-// chosen per agent each update: fine sampling near other agents or near the
-// viewer, coarse with company further off, none alone. The crowd starts with
+// chosen per agent each update: fine sampling with company near the viewer,
+// coarse with company further off, none alone; far agents look for path
+// shortcuts every few updates. The crowd starts with
 // room for 32 agents (or the agents already added) and doubles when full.
 //
 // Each agent is a record kept here (position while out of the crowd,
@@ -128,6 +129,7 @@ private:
     ObstacleId nextObstacleId_ = 1;
     glm::vec3 viewer_{0.0f};
     bool hasViewer_ = false;
+    uint64_t crowdUpdates_ = 0;  // spreads the far agents' path shortcuts over updates
 };
 
 std::unique_ptr<Navigation> CreateDetourNavigation();

@@ -446,7 +446,7 @@ SqliteStore::~SqliteStore() { Close(); }
 
 void SqliteStore::Close() {
     checkpointer_.reset();  // its thread and connection go first
-    for (sqlite3_stmt** stmt : {&begin_, &commit_, &rollback_, &deleteAll_, &upsert_, &selectAll_}) {
+    for (sqlite3_stmt** stmt : {&begin_, &commit_, &rollback_, &deleteAll_, &upsert_, &upsertMany_, &selectAll_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
@@ -456,6 +456,11 @@ void SqliteStore::Close() {
 }
 
 bool SqliteStore::Prepare(std::string& error) {
+    // kUpsertRows rows in one statement: the statement's own start and end
+    // (most of a one-row upsert's cost) paid once for the lot.
+    std::string many = "INSERT INTO prefs(key, kind, value) VALUES(?, ?, ?)";
+    for (int row = 1; row < kUpsertRows; ++row) many += ", (?, ?, ?)";
+    many += " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
     struct Item {
         sqlite3_stmt** stmt;
         const char* sql;
@@ -470,6 +475,7 @@ bool SqliteStore::Prepare(std::string& error) {
         {&upsert_,
          "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
          "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+        {&upsertMany_, many.c_str()},
         {&selectAll_, "SELECT key, kind, value FROM prefs"},
     };
     for (const Item& item : items) {
@@ -701,6 +707,32 @@ bool SqliteStore::Load(std::map<std::string, PrefValue>& out, std::string& error
     return true;
 }
 
+namespace {
+
+// Binds one write's key, kind and value at parameters first..first+2.
+void BindChange(sqlite3_stmt* stmt, int first, const PrefChange& change) {
+    const PrefValue& v = change.value;
+    sqlite3_bind_text64(stmt, first, change.key.data(), change.key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    switch (v.type) {
+        case PrefValue::Type::Int:
+            sqlite3_bind_int(stmt, first + 1, KindInt);
+            sqlite3_bind_int(stmt, first + 2, v.i);
+            break;
+        case PrefValue::Type::Float:
+            sqlite3_bind_int(stmt, first + 1, KindFloat);
+            // SQLite keeps NaN as NULL; said so explicitly here.
+            if (std::isnan(v.f)) sqlite3_bind_null(stmt, first + 2);
+            else sqlite3_bind_double(stmt, first + 2, static_cast<double>(v.f));
+            break;
+        case PrefValue::Type::String:
+            sqlite3_bind_int(stmt, first + 1, KindString);
+            sqlite3_bind_text64(stmt, first + 2, v.s.data(), v.s.size(), SQLITE_STATIC, SQLITE_UTF8);
+            break;
+    }
+}
+
+}  // namespace
+
 bool SqliteStore::Commit(const std::vector<PrefChange>& changes, std::string& error) {
     if (changes.empty()) return true;
     if (!db_) {
@@ -712,37 +744,29 @@ bool SqliteStore::Commit(const std::vector<PrefChange>& changes, std::string& er
         error = "saved state " + path_ + ": could not start saving: " + ErrorText(db_, rc);
         return false;
     }
+    // Runs of writes between delete-alls go kUpsertRows at a time through the
+    // many-row statement (rows are applied in order, so a key written twice
+    // keeps its last value), the rest one by one.
     const PrefChange* failed = nullptr;
-    for (const PrefChange& change : changes) {
+    for (size_t at = 0; at < changes.size() && !failed;) {
+        const PrefChange& change = changes[at];
         if (change.deleteAll) {
             rc = StepOnce(deleteAll_);
-        } else {
-            const PrefValue& v = change.value;
-            sqlite3_bind_text64(upsert_, 1, change.key.data(), change.key.size(), SQLITE_STATIC, SQLITE_UTF8);
-            switch (v.type) {
-                case PrefValue::Type::Int:
-                    sqlite3_bind_int(upsert_, 2, KindInt);
-                    sqlite3_bind_int(upsert_, 3, v.i);
-                    break;
-                case PrefValue::Type::Float:
-                    sqlite3_bind_int(upsert_, 2, KindFloat);
-                    // SQLite keeps NaN as NULL; said so explicitly here.
-                    if (std::isnan(v.f)) sqlite3_bind_null(upsert_, 3);
-                    else sqlite3_bind_double(upsert_, 3, static_cast<double>(v.f));
-                    break;
-                case PrefValue::Type::String:
-                    sqlite3_bind_int(upsert_, 2, KindString);
-                    sqlite3_bind_text64(upsert_, 3, v.s.data(), v.s.size(), SQLITE_STATIC, SQLITE_UTF8);
-                    break;
-            }
-            rc = StepOnce(upsert_);
-            // The bound text belongs to the caller; drop it now.
-            sqlite3_clear_bindings(upsert_);
+            if (rc != SQLITE_DONE) failed = &change;
+            ++at;
+            continue;
         }
-        if (rc != SQLITE_DONE) {
-            failed = &change;
-            break;
-        }
+        size_t run = 0;
+        while (run < static_cast<size_t>(kUpsertRows) && at + run < changes.size() && !changes[at + run].deleteAll) ++run;
+        sqlite3_stmt* stmt = run == static_cast<size_t>(kUpsertRows) ? upsertMany_ : upsert_;
+        const size_t rows = stmt == upsertMany_ ? run : 1;
+        for (size_t r = 0; r < rows; ++r) BindChange(stmt, static_cast<int>(3 * r) + 1, changes[at + r]);
+        rc = StepOnce(stmt);
+        // The bound text belongs to the caller; drop it now.
+        sqlite3_clear_bindings(stmt);
+        // A failing many-row statement names its first key.
+        if (rc != SQLITE_DONE) failed = &change;
+        at += rows;
     }
     if (!failed) rc = StepOnce(commit_);
     if (rc == SQLITE_DONE) return true;

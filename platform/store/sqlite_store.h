@@ -73,6 +73,8 @@ public:
     static constexpr int kApplicationId = 0x486d6c6e;
 
 private:
+    // Rows in one many-row upsert: 96 parameters, under SQLite's 999.
+    static constexpr int kUpsertRows = 32;
     SqliteStore() = default;
     bool Prepare(std::string& error);
     void Close();
@@ -88,6 +90,7 @@ private:
     sqlite3_stmt* rollback_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* upsertMany_ = nullptr;  // kUpsertRows rows at once
     sqlite3_stmt* selectAll_ = nullptr;
 };
 

@@ -104,11 +104,13 @@ TEST_F(PrefsOnDisk, AllWritesOfAFrameAreOneCommitAndIdleFramesWriteNothing) {
 namespace hm {
 namespace {
 
-// A disk that is full for a while.
+// A disk that is full for a while. Written off the frame, Commit runs on the
+// Prefs' thread; the test changes `full` only while no write is in flight.
 class FullDisk : public PrefsBackend {
 public:
     bool Load(std::map<std::string, PrefValue>&, std::string&) override { return true; }
     bool Commit(const std::vector<PrefChange>& changes, std::string& error) override {
+        ++calls;
         if (full) {
             error = "database or disk is full";
             return false;
@@ -117,6 +119,7 @@ public:
         return true;
     }
     bool full = true;
+    int calls = 0;
     std::vector<PrefChange> committed;
 };
 
@@ -139,6 +142,32 @@ TEST(PrefsFailures, AFailingCommitKeepsTheWritesSaysSoOnceAndRecovers) {
     ASSERT_EQ(disk.committed.size(), 2u) << "nothing written while the disk was full is lost";
     EXPECT_EQ(disk.committed[0].key, "Yourcash");
     EXPECT_EQ(disk.committed[1].key, "BuyBuilding");
+}
+
+TEST(PrefsFailures, WrittenOffTheFrameAFailureShowsAtTheNextCommitAndGoesAgainBeforeNewerWrites) {
+    FullDisk disk;
+    Prefs prefs;
+    std::string error;
+    ASSERT_TRUE(prefs.Attach(&disk, error, Prefs::Writes::OffFrame));
+    prefs.SetInt("Yourcash", 350);
+    EXPECT_TRUE(prefs.Commit(error)) << "handed over: nothing known yet";
+    prefs.SetInt("BuyBuilding", 1);
+    EXPECT_FALSE(prefs.Commit(error)) << "the next commit waits for the write in flight";
+    EXPECT_EQ(error, "database or disk is full");
+    // The retry (both frames' writes) fails too; finish waits for it.
+    EXPECT_FALSE(prefs.Commit(error, true));
+    EXPECT_EQ(disk.calls, 3);
+    EXPECT_EQ(prefs.GetInt("BuyBuilding"), 1) << "the game goes on with what it wrote";
+
+    disk.full = false;
+    prefs.SetInt("Yourcash", 300);
+    EXPECT_TRUE(prefs.Commit(error, true)) << error;
+    std::vector<std::string> keys;
+    for (const PrefChange& c : disk.committed) keys.push_back(c.key + "=" + std::to_string(c.value.i));
+    EXPECT_EQ(keys, (std::vector<std::string>{"Yourcash=350", "BuyBuilding=1", "Yourcash=300"}))
+        << "in the order written, the failed ones first";
+    EXPECT_TRUE(prefs.Commit(error, true)) << "nothing left to write";
+    EXPECT_EQ(disk.calls, 4);
 }
 
 }  // namespace

@@ -284,6 +284,10 @@ TEST(HostileStore, AStoreThatStopsBeingWritableIsShownAndQuitSaysProgressWasNotS
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(options.savePath.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The game's store is written off the frame: a failed write shows at the
+    // next frame that commits, which waits for it.
+    runtime.world().prefs().SetInt("Yourcash", 998);
+    runtime.Frame(Runtime::kHeadlessFrame);
     runtime.world().prefs().SetInt("Yourcash", 999);
     runtime.Frame(Runtime::kHeadlessFrame);
     EXPECT_TRUE(runtime.world().StoreFailing());

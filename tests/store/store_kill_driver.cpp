@@ -6,12 +6,17 @@
 // = text starting with n (about a kilobyte each, so a frame spans several
 // pages) and "half" = n / 2 as a float. Every 25th frame first deletes all
 // keys, so a kill can also land inside a wipe.
+//
+// With --off-frame as argv[2] the frames go through the game's Prefs with the
+// store written on its own thread, so a printed frame may still be in flight
+// when the kill comes.
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/store/prefs.h"
 #include "platform/store/sqlite_store.h"
 
 namespace {
@@ -23,10 +28,11 @@ constexpr int kMaxFrames = 200000;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s STORE_PATH\n", argv[0]);
+    if (argc < 2 || (argc == 3 && std::string(argv[2]) != "--off-frame") || argc > 3) {
+        std::fprintf(stderr, "usage: %s STORE_PATH [--off-frame]\n", argv[0]);
         return 2;
     }
+    const bool offFrame = argc == 3;
     std::string message;
     auto store = hm::SqliteStore::Open(argv[1], message);
     if (!store) {
@@ -42,6 +48,30 @@ int main(int argc, char** argv) {
     }
     int32_t n = keys.count("frame") ? keys["frame"].i : 0;
     const std::string filler(kLabelBytes, '.');
+    if (offFrame) {
+        hm::Prefs prefs;
+        if (!prefs.Attach(store.get(), error, hm::Prefs::Writes::OffFrame)) {
+            std::fprintf(stderr, "store_kill_driver: %s\n", error.c_str());
+            return 2;
+        }
+        for (int i = 0; i < kMaxFrames; ++i) {
+            ++n;
+            if (n % kDeleteAllEvery == 0) prefs.DeleteAll();
+            prefs.SetInt("frame", n);
+            for (int k = 0; k < kKeysPerFrame; ++k) {
+                prefs.SetInt("frame" + std::to_string(k), n);
+                prefs.SetString("label" + std::to_string(k), std::to_string(n) + filler);
+            }
+            prefs.SetFloat("half", static_cast<float>(n) / 2.0f);
+            if (!prefs.Commit(error)) {
+                std::fprintf(stderr, "store_kill_driver: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("%d\n", n);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     std::vector<hm::PrefChange> changes;
     for (int i = 0; i < kMaxFrames; ++i) {
         ++n;

@@ -1,6 +1,7 @@
 // A process killed with SIGKILL while it commits frame after frame: every
-// frame it reported as committed is there after reopening, and the store
-// holds exactly one whole frame, never part of one.
+// frame it reported as committed is there after reopening (written off the
+// frame, every one but the last), and the store holds exactly one whole
+// frame, never part of one.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -41,7 +42,7 @@ struct DriverRun {
 // Starts the driver on path, reads frame numbers until `frames` came, waits
 // pauseUs microseconds, kills it, and reads whatever it printed before dying.
 // With frames 0 the kill comes pauseUs after the start, wherever it is.
-DriverRun RunAndKill(const std::string& path, int frames, int pauseUs) {
+DriverRun RunAndKill(const std::string& path, int frames, int pauseUs, bool offFrame = false) {
     DriverRun run;
     int fds[2];
     if (pipe(fds) != 0) {
@@ -57,7 +58,10 @@ DriverRun RunAndKill(const std::string& path, int frames, int pauseUs) {
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
         close(fds[1]);
-        execl(store_kill_driver_PATH, store_kill_driver_PATH, path.c_str(), static_cast<char*>(nullptr));
+        if (offFrame)
+            execl(store_kill_driver_PATH, store_kill_driver_PATH, path.c_str(), "--off-frame", static_cast<char*>(nullptr));
+        else
+            execl(store_kill_driver_PATH, store_kill_driver_PATH, path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -102,7 +106,13 @@ DriverRun RunAndKill(const std::string& path, int frames, int pauseUs) {
     return run;
 }
 
-TEST(StoreKill, EveryReportedFrameSurvivesAndNoFrameIsHalfThere) {
+// With the store written in the frame, every reported frame is there; with
+// it written off the frame (as the game does), the last reported one may
+// still have been in flight: at most one frame is lost.
+class StoreKillEachWay : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoreKillEachWay, EveryReportedFrameSurvivesAndNoFrameIsHalfThere) {
+    const bool offFrame = GetParam();
     TempFolder dir;
     const std::string path = dir.File("save.sqlite3");
     // Each round continues the store the last one was killed on; the rounds
@@ -118,7 +128,7 @@ TEST(StoreKill, EveryReportedFrameSurvivesAndNoFrameIsHalfThere) {
     for (const Round& round : rounds) {
         SCOPED_TRACE("round killed " + std::to_string(round.pauseUs) + " us after " +
                      std::to_string(round.frames) + " frames");
-        DriverRun run = RunAndKill(path, round.frames, round.pauseUs);
+        DriverRun run = RunAndKill(path, round.frames, round.pauseUs, offFrame);
         EXPECT_EQ(run.problem, "");
         ASSERT_TRUE(run.killedBySignal) << "the driver ended on its own";
         ASSERT_GE(run.reported, round.frames);
@@ -134,8 +144,9 @@ TEST(StoreKill, EveryReportedFrameSurvivesAndNoFrameIsHalfThere) {
         ASSERT_EQ(keys.count("frame"), 1u) << "the store lost its frame key";
         const int frame = keys["frame"].i;
         // The kill may come after a commit returned but before its number
-        // was printed: one frame more than reported is fine, one less never.
-        EXPECT_GE(frame, run.lastReported);
+        // was printed: one frame more than reported is fine; one less only
+        // while the last reported frame was still being written off the frame.
+        EXPECT_GE(frame, run.lastReported - (offFrame ? 1 : 0));
         EXPECT_LE(frame, run.lastReported + 1);
 
         std::map<std::string, PrefValue> want = {
@@ -151,6 +162,9 @@ TEST(StoreKill, EveryReportedFrameSurvivesAndNoFrameIsHalfThere) {
         saved = frame;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(InFrameAndOffFrame, StoreKillEachWay, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OffFrame" : "InFrame"; });
 
 // Kills landing while a new store is made, or in its first frames: each
 // leaves either no store or a valid one holding a whole frame, never one to

@@ -620,7 +620,8 @@ void BuildDressRail(MeshData& m) {
         AddTube(m, {x, 0.075f, 0.0f}, {x, 1.49f, 0.0f}, 0.018f, 0.95f);              // upright
         AddTube(m, {x, 0.075f, -0.28f}, {x, 0.075f, 0.28f}, 0.018f, 0.9f);           // foot
         AddSphere(m, {x, 1.49f, 0.0f}, 0.024f, 0.0f, 1.0f, 8);                        // finial
-        for (float z : {-0.25f, 0.25f}) AddWheel(m, x - 0.012f, z, 0.03f, 0.024f, 0.25f, 0.6f, true);  // casters
+        for (float z : {-0.25f, 0.25f})                                                // casters
+            AddBlock(m, {x - 0.012f, 0.0f, z - 0.03f}, {x + 0.012f, 0.06f, z + 0.03f}, 0.25f);
     }
     AddTube(m, {-0.74f, 1.468f, 0.0f}, {0.74f, 1.468f, 0.0f}, 0.016f, 1.0f);         // hanging bar
     AddTube(m, {-0.72f, 0.2f, 0.0f}, {0.72f, 0.2f, 0.0f}, 0.014f, 0.8f);             // stretcher
@@ -657,7 +658,7 @@ void BuildHatStand(MeshData& m) {
         const float y = 0.73f + 0.3f * static_cast<float>(i);
         for (float x : {-0.24f, 0.24f}) {
             AddStrut(m, {0.0f, y - 0.14f, 0.0f}, {x * 0.92f, y + 0.02f, 0.0f}, 0.011f, 0.85f);  // arm
-            AddSphere(m, {x, y + 0.055f, 0.0f}, 0.05f, 0.0f, 1.0f, 8);                           // head
+            AddSphere(m, {x, y + 0.055f, 0.0f}, 0.05f, 0.0f, 1.0f, 6);                           // head
         }
     }
 }

@@ -619,7 +619,7 @@ void BuildDressRail(MeshData& m) {
     for (float x : {-0.72f, 0.72f}) {
         AddTube(m, {x, 0.075f, 0.0f}, {x, 1.49f, 0.0f}, 0.018f, 0.95f);              // upright
         AddTube(m, {x, 0.075f, -0.28f}, {x, 0.075f, 0.28f}, 0.018f, 0.9f);           // foot
-        AddSphere(m, {x, 1.49f, 0.0f}, 0.024f, 0.0f, 1.0f, 8);                        // finial
+        AddSphere(m, {x, 1.49f, 0.0f}, 0.024f, 0.0f, 1.0f, 6);                        // finial
         for (float z : {-0.25f, 0.25f})                                                // casters
             AddBlock(m, {x - 0.012f, 0.0f, z - 0.03f}, {x + 0.012f, 0.06f, z + 0.03f}, 0.25f);
     }
@@ -637,7 +637,7 @@ void BuildDressRack(MeshData& m) {
         AddBlock(m, {x - 0.025f, 0.05f, -0.025f}, {x + 0.025f, 2.1f, 0.025f}, 0.9f);   // post
         AddBlock(m, {x - 0.035f, 0.0f, -0.3f}, {x + 0.035f, 0.05f, 0.3f}, 0.75f);      // foot
         AddBlock(m, {x - 0.035f, 2.1f, -0.035f}, {x + 0.035f, 2.13f, 0.035f}, 0.7f);   // cap
-        AddSphere(m, {x, 2.15f, 0.0f}, 0.025f, 0.0f, 0.8f, 8);
+        AddSphere(m, {x, 2.15f, 0.0f}, 0.025f, 0.0f, 0.8f, 6);
     }
     for (float z : {-0.26f, 0.26f}) AddBlock(m, {-0.765f, 0.0f, z - 0.02f}, {0.765f, 0.04f, z + 0.02f}, 0.7f);
     for (float y : {2.048f, 1.008f}) AddTube(m, {-0.775f, y, 0.0f}, {0.775f, y, 0.0f}, 0.016f, 0.55f);  // metal bars
@@ -684,14 +684,14 @@ void BuildShoeShelf(MeshData& m) {
 // front (+z) facing -z, so their right is +x: the machines' pillar, hand
 // wheel and motor are there, the needle towards -x.
 void BuildSewingTable(MeshData& m) {
-    AddBlock(m, {-0.5f, 0.74f, -0.3f}, {0.5f, 0.78f, 0.3f}, 1.0f);                  // top
-    AddBlock(m, {-0.48f, 0.68f, -0.28f}, {0.48f, 0.74f, 0.28f}, 0.7f);              // apron
+    AddBlock(m, {-0.5f, 0.74f, -0.3f}, {0.5f, 0.78f, 0.3f}, 1.0f);                    // top
+    AddBlock(m, {-0.48f, 0.68f, -0.28f}, {0.48f, 0.74f, 0.28f}, 0.7f);                // apron
     for (float x : {-0.46f, 0.42f})
         for (float z : {-0.27f, 0.23f}) AddBlock(m, {x, 0.0f, z}, {x + 0.04f, 0.68f, z + 0.04f}, 0.75f);  // legs
-    AddBlock(m, {-0.42f, 0.12f, -0.265f}, {0.42f, 0.15f, -0.235f}, 0.6f);           // low rail at the back
+    AddBlock(m, {-0.42f, 0.12f, -0.265f}, {0.42f, 0.15f, -0.235f}, 0.6f);             // low rail at the back
     AddBlock(m, {-0.42f, 0.56f, -0.2f}, {-0.1f, 0.68f, 0.285f}, 0.85f);               // drawer
     AddBlock(m, {-0.29f, 0.605f, 0.285f}, {-0.23f, 0.625f, 0.3f}, 0.4f);              // its handle
-    AddTiltedBlock(m, {0.1f, 0.05f, 0.12f}, {0.07f, 0.02f, 0.1f}, 0.25f, 0.45f);  // foot pedal
+    AddTiltedBlock(m, {0.1f, 0.05f, 0.12f}, {0.07f, 0.02f, 0.1f}, 0.25f, 0.45f);      // foot pedal
 }
 
 // The needle of both machines: the thin block at x in [-0.2, -0.18], y in [1.0,
@@ -703,21 +703,21 @@ void AddNeedle(MeshData& m) { AddBlock(m, {-0.2f, 1.0f, -0.01f}, {-0.18f, 1.12f,
 // operator's right, arm and head over the needle, the hand wheel on the
 // right end, a presser foot, a tension dial and a spool of thread on top.
 void BuildStitchingMachine(MeshData& m) {
-    AddBlock(m, {-0.3f, 0.78f, -0.13f}, {0.32f, 0.86f, 0.13f}, 0.85f);              // bed
-    AddBlock(m, {-0.25f, 0.86f, -0.05f}, {-0.13f, 0.865f, 0.05f}, 1.0f);               // needle plate
-    AddBlock(m, {0.16f, 0.86f, -0.085f}, {0.3f, 1.2f, 0.085f}, 0.95f);             // pillar
-    AddBlock(m, {-0.25f, 1.16f, -0.08f}, {0.3f, 1.28f, 0.08f}, 1.0f);                // arm
-    AddBlock(m, {-0.23f, 1.28f, -0.06f}, {0.28f, 1.3f, 0.06f}, 0.9f);                // its rounded top
-    AddBlock(m, {-0.27f, 1.1f, -0.078f}, {-0.13f, 1.28f, 0.078f}, 0.92f);              // head
-    AddBlock(m, {-0.215f, 0.885f, -0.006f}, {-0.205f, 1.1f, 0.006f}, 0.45f);           // presser bar
-    AddBlock(m, {-0.23f, 0.865f, -0.025f}, {-0.17f, 0.885f, 0.035f}, 0.45f);           // presser foot
+    AddBlock(m, {-0.3f, 0.78f, -0.13f}, {0.32f, 0.86f, 0.13f}, 0.85f);                // bed
+    AddBlock(m, {-0.25f, 0.86f, -0.05f}, {-0.13f, 0.865f, 0.05f}, 1.0f);              // needle plate
+    AddBlock(m, {0.16f, 0.86f, -0.085f}, {0.3f, 1.2f, 0.085f}, 0.95f);                // pillar
+    AddBlock(m, {-0.25f, 1.16f, -0.08f}, {0.3f, 1.28f, 0.08f}, 1.0f);                 // arm
+    AddBlock(m, {-0.23f, 1.28f, -0.06f}, {0.28f, 1.3f, 0.06f}, 0.9f);                 // its rounded top
+    AddBlock(m, {-0.27f, 1.1f, -0.078f}, {-0.13f, 1.28f, 0.078f}, 0.92f);             // head
+    AddBlock(m, {-0.215f, 0.885f, -0.006f}, {-0.205f, 1.1f, 0.006f}, 0.45f);          // presser bar
+    AddBlock(m, {-0.23f, 0.865f, -0.025f}, {-0.17f, 0.885f, 0.035f}, 0.45f);          // presser foot
     AddNeedle(m);
-    AddTube(m, {0.3f, 1.12f, 0.0f}, {0.37f, 1.12f, 0.0f}, 0.085f, 0.6f, 12);      // hand wheel
-    AddTube(m, {0.37f, 1.12f, 0.0f}, {0.385f, 1.12f, 0.0f}, 0.03f, 0.4f);          // its hub
-    AddTube(m, {-0.2f, 1.2f, 0.078f}, {-0.2f, 1.2f, 0.1f}, 0.03f, 0.5f, 10);           // tension dial
-    AddTube(m, {0.25f, 1.0f, 0.085f}, {0.25f, 1.0f, 0.1f}, 0.035f, 0.5f, 10);      // stitch dial
-    AddTube(m, {0.05f, 1.3f, 0.0f}, {0.05f, 1.4f, 0.0f}, 0.005f, 0.4f, 4);         // spool pin
-    AddFrustum(m, {0.05f, 1.3f, 0.0f}, 0.032f, 0.032f, 0.008f, 0.7f, 10);           // spool
+    AddTube(m, {0.3f, 1.12f, 0.0f}, {0.37f, 1.12f, 0.0f}, 0.085f, 0.6f, 12);          // hand wheel
+    AddTube(m, {0.37f, 1.12f, 0.0f}, {0.385f, 1.12f, 0.0f}, 0.03f, 0.4f);             // its hub
+    AddTube(m, {-0.2f, 1.2f, 0.078f}, {-0.2f, 1.2f, 0.1f}, 0.03f, 0.5f, 10);          // tension dial
+    AddTube(m, {0.25f, 1.0f, 0.085f}, {0.25f, 1.0f, 0.1f}, 0.035f, 0.5f, 10);         // stitch dial
+    AddTube(m, {0.05f, 1.3f, 0.0f}, {0.05f, 1.4f, 0.0f}, 0.005f, 0.4f, 4);            // spool pin
+    AddFrustum(m, {0.05f, 1.3f, 0.0f}, 0.032f, 0.032f, 0.008f, 0.7f, 10);             // spool
     AddFrustum(m, {0.05f, 1.308f, 0.0f}, 0.026f, 0.026f, 0.05f, 1.0f, 10);
     AddFrustum(m, {0.05f, 1.358f, 0.0f}, 0.032f, 0.032f, 0.008f, 0.7f, 10);
 }
@@ -727,23 +727,23 @@ void BuildStitchingMachine(MeshData& m) {
 // going down through the table to the motor hung under it, and a thread
 // stand at the back right with two cones. Same needle as the domestic one.
 void BuildFastStitchingMachine(MeshData& m) {
-    AddBlock(m, {-0.32f, 0.78f, -0.14f}, {0.38f, 0.83f, 0.14f}, 0.85f);             // bed
-    AddBlock(m, {-0.25f, 0.83f, -0.05f}, {-0.13f, 0.835f, 0.05f}, 1.0f);               // needle plate
-    AddBlock(m, {0.2f, 0.83f, -0.09f}, {0.36f, 1.22f, 0.09f}, 0.95f);              // pillar
-    AddBlock(m, {-0.26f, 1.16f, -0.085f}, {0.36f, 1.3f, 0.085f}, 1.0f);              // arm
-    AddBlock(m, {-0.28f, 1.08f, -0.085f}, {-0.12f, 1.3f, 0.085f}, 0.9f);               // head
-    AddBlock(m, {-0.215f, 0.855f, -0.006f}, {-0.205f, 1.08f, 0.006f}, 0.45f);          // presser bar
-    AddBlock(m, {-0.23f, 0.835f, -0.025f}, {-0.17f, 0.855f, 0.035f}, 0.45f);           // presser foot
+    AddBlock(m, {-0.32f, 0.78f, -0.14f}, {0.38f, 0.83f, 0.14f}, 0.85f);               // bed
+    AddBlock(m, {-0.25f, 0.83f, -0.05f}, {-0.13f, 0.835f, 0.05f}, 1.0f);              // needle plate
+    AddBlock(m, {0.2f, 0.83f, -0.09f}, {0.36f, 1.22f, 0.09f}, 0.95f);                 // pillar
+    AddBlock(m, {-0.26f, 1.16f, -0.085f}, {0.36f, 1.3f, 0.085f}, 1.0f);               // arm
+    AddBlock(m, {-0.28f, 1.08f, -0.085f}, {-0.12f, 1.3f, 0.085f}, 0.9f);              // head
+    AddBlock(m, {-0.215f, 0.855f, -0.006f}, {-0.205f, 1.08f, 0.006f}, 0.45f);         // presser bar
+    AddBlock(m, {-0.23f, 0.835f, -0.025f}, {-0.17f, 0.855f, 0.035f}, 0.45f);          // presser foot
     AddNeedle(m);
     AddBlock(m, {-0.14f, 1.3f, -0.03f}, {0.0f, 1.34f, 0.03f}, 0.6f);                  // thread guide
-    AddTube(m, {0.36f, 1.2f, 0.0f}, {0.42f, 1.2f, 0.0f}, 0.07f, 0.55f, 12);       // pulley
-    AddBlock(m, {0.4f, 0.5f, -0.02f}, {0.415f, 1.2f, 0.02f}, 0.3f);                // belt
-    AddBlock(m, {0.18f, 0.5f, -0.12f}, {0.48f, 0.66f, 0.12f}, 0.7f);               // motor under the top
-    AddTube(m, {0.18f, 0.58f, 0.0f}, {0.1f, 0.58f, 0.0f}, 0.06f, 0.6f, 10);        // its end bell
-    AddBlock(m, {-0.06f, 0.63f, 0.28f}, {0.08f, 0.69f, 0.31f}, 0.5f);                // switch box under the front
-    AddBlock(m, {0.3f, 0.78f, -0.27f}, {0.46f, 0.79f, -0.17f}, 0.5f);              // thread stand: base plate
-    AddTube(m, {0.38f, 0.79f, -0.22f}, {0.38f, 1.5f, -0.22f}, 0.007f, 0.5f, 4);    // rod
-    AddBlock(m, {0.3f, 1.48f, -0.225f}, {0.46f, 1.49f, -0.215f}, 0.5f);           // guide arm
+    AddTube(m, {0.36f, 1.2f, 0.0f}, {0.42f, 1.2f, 0.0f}, 0.07f, 0.55f, 12);           // pulley
+    AddBlock(m, {0.4f, 0.5f, -0.02f}, {0.415f, 1.2f, 0.02f}, 0.3f);                   // belt
+    AddBlock(m, {0.18f, 0.5f, -0.12f}, {0.48f, 0.66f, 0.12f}, 0.7f);                  // motor under the top
+    AddTube(m, {0.18f, 0.58f, 0.0f}, {0.1f, 0.58f, 0.0f}, 0.06f, 0.6f, 10);           // its end bell
+    AddBlock(m, {-0.06f, 0.63f, 0.28f}, {0.08f, 0.69f, 0.31f}, 0.5f);                 // switch box under the front
+    AddBlock(m, {0.3f, 0.78f, -0.27f}, {0.46f, 0.79f, -0.17f}, 0.5f);                 // thread stand: base plate
+    AddTube(m, {0.38f, 0.79f, -0.22f}, {0.38f, 1.5f, -0.22f}, 0.007f, 0.5f, 4);       // rod
+    AddBlock(m, {0.3f, 1.48f, -0.225f}, {0.46f, 1.49f, -0.215f}, 0.5f);               // guide arm
     for (float x : {0.33f, 0.43f}) AddFrustum(m, {x, 0.79f, -0.22f}, 0.035f, 0.012f, 0.13f, 1.0f, 8);  // cones
 }
 

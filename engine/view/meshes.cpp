@@ -141,6 +141,38 @@ void AddWheel(MeshData& m, float x, float z, float radius, float width, float sh
     for (uint32_t i : wheel.indices) m.indices.push_back(base + i);
 }
 
+// Moves the vertices from `first` on by a rotation (orthonormal columns,
+// right-handed) and then an offset; normals turn with them.
+void Place(MeshData& m, size_t first, const glm::mat3& turn, const Vec3& offset) {
+    for (size_t i = first; i < m.vertices.size(); ++i) {
+        m.vertices[i].position = turn * m.vertices[i].position + offset;
+        m.vertices[i].normal = glm::normalize(turn * m.vertices[i].normal);
+    }
+}
+
+// A right-handed frame whose second column (the local y) points along `dir`.
+glm::mat3 FrameAlong(const Vec3& dir) {
+    const Vec3 y = glm::normalize(dir);
+    const Vec3 ref = std::abs(y.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0);
+    const Vec3 x = glm::normalize(glm::cross(y, ref));
+    return glm::mat3(x, y, glm::cross(x, y));
+}
+
+// A round bar from a to b (tubes, poles, rails), with caps.
+void AddTube(MeshData& m, const Vec3& a, const Vec3& b, float radius, float shade, int segments = 8) {
+    const auto first = m.vertices.size();
+    AddFrustum(m, Vec3(0.0f), radius, radius, glm::length(b - a), shade, segments);
+    Place(m, first, FrameAlong(b - a), a);
+}
+
+// A square bar from a to b, `half` thick on each side (struts, hanger arms).
+void AddStrut(MeshData& m, const Vec3& a, const Vec3& b, float half, float shade) {
+    const auto first = m.vertices.size();
+    const float length = glm::length(b - a);
+    AddBox(m, Vec3(0.0f, length * 0.5f, 0.0f), Vec3(half, length * 0.5f, half), shade);
+    Place(m, first, FrameAlong(b - a), a);
+}
+
 void Bounds(MeshData& m) {
     if (m.vertices.empty()) return;
     m.boundsMin = m.boundsMax = m.vertices[0].position;
@@ -567,45 +599,152 @@ void BuildTownhouseWindows(MeshData& m) {
 
 // ---- the shop's products, front towards +z.
 
-// A dress rail: two uprights 1.5 m tall and a hanging bar across 1.4 m, on feet.
+// An empty hanger on a bar along x, its width along z (the rails' slots turn
+// the goods a quarter round): the hook from `top` down, sloped shoulders and
+// a bottom bar, 0.4 m wide. It sits just inside the hanger a dress brings
+// (hook to top - 0.12, bar 0.12 to 0.14 under it, 0.48 wide), so a hung
+// dress hides it without faces fighting and an empty slot still shows one.
+void AddHanger(MeshData& m, float x, float top, float shade) {
+    AddBlock(m, {x - 0.006f, top - 0.115f, -0.006f}, {x + 0.006f, top - 0.004f, 0.006f}, shade);     // hook
+    for (float z : {-0.2f, 0.2f})
+        AddStrut(m, {x, top - 0.112f, 0.0f}, {x, top - 0.134f, z}, 0.006f, shade);                    // shoulders
+    AddBlock(m, {x - 0.005f, top - 0.138f, -0.2f}, {x + 0.005f, top - 0.128f, 0.2f}, shade);          // bottom bar
+}
+
+// A chrome clothes rail on casters, 1.44 m between its uprights: the hanging
+// bar at 1.468 m (a dress's hook top, 1.0 m above its slot at 0.48, rests on
+// it), a hanger at each of the eight slots (x = -0.56 + 0.16 i), a low
+// stretcher and two feet along z on four casters.
 void BuildDressRail(MeshData& m) {
-    for (float x : {-0.7f, 0.66f}) {
-        AddBlock(m, {x, 0.0f, -0.25f}, {x + 0.04f, 0.04f, 0.25f}, 0.6f);   // foot
-        AddBlock(m, {x, 0.04f, -0.02f}, {x + 0.04f, 1.5f, 0.02f}, 0.8f);   // upright
+    for (float x : {-0.72f, 0.72f}) {
+        AddTube(m, {x, 0.075f, 0.0f}, {x, 1.49f, 0.0f}, 0.018f, 0.95f);              // upright
+        AddTube(m, {x, 0.075f, -0.28f}, {x, 0.075f, 0.28f}, 0.018f, 0.9f);           // foot
+        AddSphere(m, {x, 1.49f, 0.0f}, 0.024f, 0.0f, 1.0f, 6);                        // finial
+        for (float z : {-0.25f, 0.25f})                                                // casters
+            AddBlock(m, {x - 0.012f, 0.0f, z - 0.03f}, {x + 0.012f, 0.06f, z + 0.03f}, 0.25f);
     }
-    AddBlock(m, {-0.7f, 1.46f, -0.02f}, {0.7f, 1.5f, 0.02f}, 1.0f);        // bar
+    AddTube(m, {-0.74f, 1.468f, 0.0f}, {0.74f, 1.468f, 0.0f}, 0.016f, 1.0f);         // hanging bar
+    AddTube(m, {-0.72f, 0.2f, 0.0f}, {0.72f, 0.2f, 0.0f}, 0.014f, 0.8f);             // stretcher
+    for (int i = 0; i < 8; ++i) AddHanger(m, -0.56f + 0.16f * static_cast<float>(i), 1.48f, 0.4f);
 }
 
-// A dress rack: a frame 1.6 m wide with two hanging bars, one above the other.
+// A wooden two-tier rack 1.65 m wide: square posts on feet, an upper bar for
+// the six slots at 1.06 m and a lower one for those at 0.02 m (the upper
+// skirts end 7 cm above the lower bar), hangers at x = -0.625 + 0.25 i, caps
+// on the posts and a plinth rail at floor level.
 void BuildDressRack(MeshData& m) {
-    for (float x : {-0.8f, 0.76f}) {
-        AddBlock(m, {x, 0.0f, -0.3f}, {x + 0.04f, 0.04f, 0.3f}, 0.6f);
-        AddBlock(m, {x, 0.04f, -0.02f}, {x + 0.04f, 2.0f, 0.02f}, 0.8f);
+    for (float x : {-0.8f, 0.8f}) {
+        AddBlock(m, {x - 0.025f, 0.05f, -0.025f}, {x + 0.025f, 2.1f, 0.025f}, 0.9f);   // post
+        AddBlock(m, {x - 0.035f, 0.0f, -0.3f}, {x + 0.035f, 0.05f, 0.3f}, 0.75f);      // foot
+        AddBlock(m, {x - 0.035f, 2.1f, -0.035f}, {x + 0.035f, 2.13f, 0.035f}, 0.7f);   // cap
+        AddSphere(m, {x, 2.15f, 0.0f}, 0.025f, 0.0f, 0.8f, 6);
     }
-    AddBlock(m, {-0.8f, 1.96f, -0.02f}, {0.8f, 2.0f, 0.02f}, 1.0f);        // upper bar
-    AddBlock(m, {-0.8f, 1.0f, -0.02f}, {0.8f, 1.04f, 0.02f}, 1.0f);        // lower bar
+    for (float z : {-0.26f, 0.26f}) AddBlock(m, {-0.765f, 0.0f, z - 0.02f}, {0.765f, 0.04f, z + 0.02f}, 0.7f);
+    for (float y : {2.048f, 1.008f}) AddTube(m, {-0.775f, y, 0.0f}, {0.775f, y, 0.0f}, 0.016f, 0.55f);  // metal bars
+    for (float top : {2.06f, 1.02f})
+        for (int i = 0; i < 6; ++i) AddHanger(m, -0.625f + 0.25f * static_cast<float>(i), top, 0.35f);
 }
 
-// A hat stand: a round base, a pole 1.7 m tall and four pairs of pegs.
+// A wooden hat tree 1.78 m tall: a stepped round base, a pole with a ball
+// finial, and at each of the four levels two arms rising to a rounded head
+// the hat rests on. The heads sit inside a hat's crown (slot at x = +-0.24,
+// y = 0.73 + 0.3 i, the hat's brim at the slot), so a hat covers its head.
 void BuildHatStand(MeshData& m) {
-    AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.3f, 0.26f, 0.04f, 0.6f);
-    AddFrustum(m, {0.0f, 0.04f, 0.0f}, 0.03f, 0.03f, 1.66f, 0.85f, 8);
+    AddFrustum(m, {0.0f, 0.0f, 0.0f}, 0.28f, 0.26f, 0.035f, 0.6f);                 // base
+    AddFrustum(m, {0.0f, 0.035f, 0.0f}, 0.12f, 0.08f, 0.05f, 0.7f);                 // step
+    AddFrustum(m, {0.0f, 0.085f, 0.0f}, 0.03f, 0.024f, 1.65f, 0.9f, 8);             // pole
+    AddSphere(m, {0.0f, 1.75f, 0.0f}, 0.035f, 0.0f, 0.8f, 8);                       // finial
     for (int i = 0; i < 4; ++i) {
-        const float y = 0.7f + 0.3f * static_cast<float>(i);
-        AddBlock(m, {-0.3f, y, -0.015f}, {0.3f, y + 0.03f, 0.015f}, 1.0f);
+        const float y = 0.73f + 0.3f * static_cast<float>(i);
+        for (float x : {-0.24f, 0.24f}) {
+            AddStrut(m, {0.0f, y - 0.14f, 0.0f}, {x * 0.92f, y + 0.02f, 0.0f}, 0.011f, 0.85f);  // arm
+            AddSphere(m, {x, y + 0.055f, 0.0f}, 0.05f, 0.0f, 1.0f, 6);                           // head
+        }
     }
 }
 
-// A low shoe and bag shelf: 1.4 m wide, three slanted-looking boards.
+// A shoe and bag shelf 1.4 m wide, 1.35 m tall and 0.4 m deep, open at the
+// front (+z): sides, a back panel, a top and three boards whose tops are the
+// slots' heights (0.09, 0.49, 0.89 m), each with a low front lip, on a plinth.
 void BuildShoeShelf(MeshData& m) {
-    AddBlock(m, {-0.7f, 0.0f, -0.2f}, {-0.66f, 1.2f, 0.2f}, 0.8f);
-    AddBlock(m, {0.66f, 0.0f, -0.2f}, {0.7f, 1.2f, 0.2f}, 0.8f);
-    AddBlock(m, {-0.66f, 0.0f, -0.2f}, {0.66f, 1.2f, -0.17f}, 0.65f);
+    for (float x : {-0.7f, 0.67f}) AddBlock(m, {x, 0.0f, -0.2f}, {x + 0.03f, 1.35f, 0.2f}, 0.85f);  // sides
+    AddBlock(m, {-0.67f, 0.06f, -0.2f}, {0.67f, 1.32f, -0.18f}, 0.62f);                               // back
+    AddBlock(m, {-0.72f, 1.32f, -0.21f}, {0.72f, 1.35f, 0.21f}, 0.95f);                               // top
+    AddBlock(m, {-0.67f, 0.0f, -0.18f}, {0.67f, 0.06f, 0.17f}, 0.5f);                                 // plinth
     for (int i = 0; i < 3; ++i) {
-        const float y = 0.06f + 0.4f * static_cast<float>(i);
-        AddBlock(m, {-0.66f, y, -0.17f}, {0.66f, y + 0.03f, 0.2f}, 1.0f);
-        AddBlock(m, {-0.66f, y + 0.03f, 0.17f}, {0.66f, y + 0.07f, 0.2f}, 0.7f);  // lip that holds the goods
+        const float y = 0.09f + 0.4f * static_cast<float>(i);
+        AddBlock(m, {-0.67f, y - 0.03f, -0.18f}, {0.67f, y, 0.2f}, 1.0f);                              // board
+        AddBlock(m, {-0.67f, y, 0.185f}, {0.67f, y + 0.018f, 0.2f}, 0.75f);                           // lip
     }
+}
+
+// A sewing machine's table: a 1.0 x 0.6 m top 0.78 m high with an apron,
+// legs joined by a low rail, a drawer on the operator's left and a foot pedal
+// under their right foot. The machines stand on it. The operator sits at the
+// front (+z) facing -z, so their right is +x: the machines' pillar, hand
+// wheel and motor are there, the needle towards -x.
+void BuildSewingTable(MeshData& m) {
+    AddBlock(m, {-0.5f, 0.74f, -0.3f}, {0.5f, 0.78f, 0.3f}, 1.0f);                    // top
+    AddBlock(m, {-0.48f, 0.68f, -0.28f}, {0.48f, 0.74f, 0.28f}, 0.7f);                // apron
+    for (float x : {-0.46f, 0.42f})
+        for (float z : {-0.27f, 0.23f}) AddBlock(m, {x, 0.0f, z}, {x + 0.04f, 0.68f, z + 0.04f}, 0.75f);  // legs
+    AddBlock(m, {-0.42f, 0.12f, -0.265f}, {0.42f, 0.15f, -0.235f}, 0.6f);             // low rail at the back
+    AddBlock(m, {-0.42f, 0.56f, -0.2f}, {-0.1f, 0.68f, 0.285f}, 0.85f);               // drawer
+    AddBlock(m, {-0.29f, 0.605f, 0.285f}, {-0.23f, 0.625f, 0.3f}, 0.4f);              // its handle
+    AddTiltedBlock(m, {0.1f, 0.05f, 0.12f}, {0.07f, 0.02f, 0.1f}, 0.25f, 0.45f);      // foot pedal
+}
+
+// The needle of both machines: the thin block at x in [-0.2, -0.18], y in [1.0,
+// 1.12], z in [-0.01, 0.01]; the windowed presenter bobs it while a machine plays.
+void AddNeedle(MeshData& m) { AddBlock(m, {-0.2f, 1.0f, -0.01f}, {-0.18f, 1.12f, 0.01f}, 0.3f); }
+
+// A domestic stitching machine, standing on "sewing_table" (its bed on the
+// top at 0.78 m), front towards +z: bed with needle plate, pillar on the
+// operator's right, arm and head over the needle, the hand wheel on the
+// right end, a presser foot, a tension dial and a spool of thread on top.
+void BuildStitchingMachine(MeshData& m) {
+    AddBlock(m, {-0.3f, 0.78f, -0.13f}, {0.32f, 0.86f, 0.13f}, 0.85f);                // bed
+    AddBlock(m, {-0.25f, 0.86f, -0.05f}, {-0.13f, 0.865f, 0.05f}, 1.0f);              // needle plate
+    AddBlock(m, {0.16f, 0.86f, -0.085f}, {0.3f, 1.2f, 0.085f}, 0.95f);                // pillar
+    AddBlock(m, {-0.25f, 1.16f, -0.08f}, {0.3f, 1.28f, 0.08f}, 1.0f);                 // arm
+    AddBlock(m, {-0.23f, 1.28f, -0.06f}, {0.28f, 1.3f, 0.06f}, 0.9f);                 // its rounded top
+    AddBlock(m, {-0.27f, 1.1f, -0.078f}, {-0.13f, 1.28f, 0.078f}, 0.92f);             // head
+    AddBlock(m, {-0.215f, 0.885f, -0.006f}, {-0.205f, 1.1f, 0.006f}, 0.45f);          // presser bar
+    AddBlock(m, {-0.23f, 0.865f, -0.025f}, {-0.17f, 0.885f, 0.035f}, 0.45f);          // presser foot
+    AddNeedle(m);
+    AddTube(m, {0.3f, 1.12f, 0.0f}, {0.37f, 1.12f, 0.0f}, 0.085f, 0.6f, 12);          // hand wheel
+    AddTube(m, {0.37f, 1.12f, 0.0f}, {0.385f, 1.12f, 0.0f}, 0.03f, 0.4f);             // its hub
+    AddTube(m, {-0.2f, 1.2f, 0.078f}, {-0.2f, 1.2f, 0.1f}, 0.03f, 0.5f, 10);          // tension dial
+    AddTube(m, {0.25f, 1.0f, 0.085f}, {0.25f, 1.0f, 0.1f}, 0.035f, 0.5f, 10);         // stitch dial
+    AddTube(m, {0.05f, 1.3f, 0.0f}, {0.05f, 1.4f, 0.0f}, 0.005f, 0.4f, 4);            // spool pin
+    AddFrustum(m, {0.05f, 1.3f, 0.0f}, 0.032f, 0.032f, 0.008f, 0.7f, 10);             // spool
+    AddFrustum(m, {0.05f, 1.308f, 0.0f}, 0.026f, 0.026f, 0.05f, 1.0f, 10);
+    AddFrustum(m, {0.05f, 1.358f, 0.0f}, 0.032f, 0.032f, 0.008f, 0.7f, 10);
+}
+
+// An industrial fast stitching machine for "sewing_table": a flat bed, a
+// long squared arm, a belt-driven pulley on the operator's right with the belt
+// going down through the table to the motor hung under it, and a thread
+// stand at the back right with two cones. Same needle as the domestic one.
+void BuildFastStitchingMachine(MeshData& m) {
+    AddBlock(m, {-0.32f, 0.78f, -0.14f}, {0.38f, 0.83f, 0.14f}, 0.85f);               // bed
+    AddBlock(m, {-0.25f, 0.83f, -0.05f}, {-0.13f, 0.835f, 0.05f}, 1.0f);              // needle plate
+    AddBlock(m, {0.2f, 0.83f, -0.09f}, {0.36f, 1.22f, 0.09f}, 0.95f);                 // pillar
+    AddBlock(m, {-0.26f, 1.16f, -0.085f}, {0.36f, 1.3f, 0.085f}, 1.0f);               // arm
+    AddBlock(m, {-0.28f, 1.08f, -0.085f}, {-0.12f, 1.3f, 0.085f}, 0.9f);              // head
+    AddBlock(m, {-0.215f, 0.855f, -0.006f}, {-0.205f, 1.08f, 0.006f}, 0.45f);         // presser bar
+    AddBlock(m, {-0.23f, 0.835f, -0.025f}, {-0.17f, 0.855f, 0.035f}, 0.45f);          // presser foot
+    AddNeedle(m);
+    AddBlock(m, {-0.14f, 1.3f, -0.03f}, {0.0f, 1.34f, 0.03f}, 0.6f);                  // thread guide
+    AddTube(m, {0.36f, 1.2f, 0.0f}, {0.42f, 1.2f, 0.0f}, 0.07f, 0.55f, 12);           // pulley
+    AddBlock(m, {0.4f, 0.5f, -0.02f}, {0.415f, 1.2f, 0.02f}, 0.3f);                   // belt
+    AddBlock(m, {0.18f, 0.5f, -0.12f}, {0.48f, 0.66f, 0.12f}, 0.7f);                  // motor under the top
+    AddTube(m, {0.18f, 0.58f, 0.0f}, {0.1f, 0.58f, 0.0f}, 0.06f, 0.6f, 10);           // its end bell
+    AddBlock(m, {-0.06f, 0.63f, 0.28f}, {0.08f, 0.69f, 0.31f}, 0.5f);                 // switch box under the front
+    AddBlock(m, {0.3f, 0.78f, -0.27f}, {0.46f, 0.79f, -0.17f}, 0.5f);                 // thread stand: base plate
+    AddTube(m, {0.38f, 0.79f, -0.22f}, {0.38f, 1.5f, -0.22f}, 0.007f, 0.5f, 4);       // rod
+    AddBlock(m, {0.3f, 1.48f, -0.225f}, {0.46f, 1.49f, -0.215f}, 0.5f);               // guide arm
+    for (float x : {0.33f, 0.43f}) AddFrustum(m, {x, 0.79f, -0.22f}, 0.035f, 0.012f, 0.13f, 1.0f, 8);  // cones
 }
 
 // A dress on a hanger: a fitted top flaring out to a skirt, hook at y = 1.0.
@@ -615,7 +754,12 @@ void BuildDress(MeshData& m) {
     AddBlock(m, {-0.05f, 0.8f, -0.01f}, {-0.03f, 0.86f, 0.01f}, 0.8f);     // straps
     AddBlock(m, {0.03f, 0.8f, -0.01f}, {0.05f, 0.86f, 0.01f}, 0.8f);
     AddBlock(m, {-0.15f, 0.55f, -0.04f}, {0.15f, 0.8f, 0.04f}, 1.0f);      // bodice
-    AddFrustum(m, {0.0f, 0.05f, 0.0f}, 0.3f, 0.15f, 0.5f, 0.95f, 12);      // skirt
+    const auto skirt = m.vertices.size();
+    AddFrustum(m, {0.0f, 0.05f, 0.0f}, 0.3f, 0.15f, 0.5f, 0.95f, 12);      // skirt,
+    for (size_t i = skirt; i < m.vertices.size(); ++i) {                  // hanging flat: 0.24 m deep
+        m.vertices[i].position.z *= 0.4f;
+        m.vertices[i].normal = glm::normalize(m.vertices[i].normal * Vec3(1.0f, 1.0f, 2.5f));
+    }
 }
 
 // A shoe, 0.28 m long along z: sole, heel, the foot's body and a toe cap.
@@ -672,6 +816,9 @@ MeshData Build(const std::string& name) {
     else if (name == "shoe") BuildShoe(m);
     else if (name == "hat") BuildHat(m);
     else if (name == "bag") BuildBag(m);
+    else if (name == "sewing_table") BuildSewingTable(m);
+    else if (name == "stitching_machine") BuildStitchingMachine(m);
+    else if (name == "fast_stitching_machine") BuildFastStitchingMachine(m);
     else if (name == "car_glass") BuildCarGlass(m);
     else if (name == "car_wheels") BuildCarWheels(m);
     else if (name == "truck_box") BuildTruckBox(m);
@@ -713,6 +860,7 @@ const std::vector<std::string>& MeshNames() {
         "shelf", "machine", "cardbox", "garment", "person", "car", "truck", "building",
         "door", "counter", "computer", "dustbin", "sign",
         "dress_rail", "dress_rack", "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag",
+        "sewing_table", "stitching_machine", "fast_stitching_machine",
         // the art kit: vehicles' parts, the shop's shell, the checkout, the street
         "car_glass", "car_wheels", "truck_box", "truck_glass", "truck_wheels",
         "door_glass", "door_frame", "shop_window", "shop_window_glass", "skirting", "ceiling_lamp",

@@ -14,7 +14,8 @@ namespace hm {
 // "plane", and composed models "shelf", "machine", "cardbox", "garment",
 // "person", "car", "truck", "building", "door", "counter", "computer",
 // "dustbin", "sign", the shop's products "dress_rail", "dress_rack",
-// "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag", and the art kit: the
+// "hat_stand", "shoe_shelf", "dress", "shoe", "hat", "bag", the stitching machines
+// "stitching_machine" and "fast_stitching_machine" on their "sewing_table", and the art kit: the
 // vehicles' parts "car_glass", "car_wheels", "truck_box", "truck_glass",
 // "truck_wheels"; the shop's shell "door_glass", "door_frame", "shop_window",
 // "shop_window_glass", "skirting", "ceiling_lamp", "ceiling_lamp_light", "awning",

@@ -1,6 +1,7 @@
 // The shop scene's edges on the real Bullet and Detour: the player and the
 // vehicle meet scenery wherever they go, whatever still falls out of the
-// world comes back, and the closed shop door is solid until the shop is bought.
+// world comes back, the closed shop door is solid until the shop is bought,
+// and the street's trees, lamps and benches are solid.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +132,36 @@ TEST_F(WorldEdges, TheClosedShopDoorBlocksTheWayUntilTheShopIsBought) {
     ASSERT_TRUE(player->IsActiveAndEnabled()) << "the name camera came back to the player";
     const Vec3 open = walkIn();
     EXPECT_GT(open.z, 2.0f) << "the bought shop's door is open, yet the player stopped at " << Str(open);
+}
+
+TEST_F(WorldEdges, StreetTreesLampsAndBenchesAreSolidToTheWalker) {
+    // Straight at each one's collider from 2 m on its -z side: the walker may slide round it but
+    // never stands inside it (without a collider it walks right through the middle).
+    int props = 0;
+    for (GameObject* o : world->FindPath("/Scenery")->children()) {
+        const std::string& name = o->name();
+        if (name.rfind("Tree", 0) != 0 && name.rfind("StreetLamp", 0) != 0 && name.rfind("Bench", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ++props;
+        const auto* box = o->GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr) << "nothing to walk into";
+        const glm::mat4 toWorld = o->transform().LocalToWorld(), toLocal = glm::inverse(toWorld);
+        const Vec3 centre = o->transform().TransformPoint(box->center);
+        player->Teleport(Vec3(centre.x, 0.05f, centre.z - 2.0f), 0.0f);
+        world->input().move = Vec2(0.0f, 1.0f);
+        float nearest = 1e9f;  // m, across the ground from the walker's middle to the collider
+        for (int frame = 0; frame < 120; ++frame) {
+            Seconds(1.0 / 60.0);
+            const Vec3 at = player->transform().position();
+            const Vec3 local(toLocal * glm::vec4(at, 1.0f));
+            const Vec3 inside = glm::clamp(local, box->center - box->size * 0.5f, box->center + box->size * 0.5f);
+            const Vec3 closest(toWorld * glm::vec4(inside, 1.0f));
+            nearest = std::min(nearest, glm::length(Vec2(at.x - closest.x, at.z - closest.z)));
+        }
+        world->input().move = Vec2(0.0f);
+        EXPECT_GT(nearest, 0.1f) << "the walker came to " << nearest << " m of it (0 is inside)";
+    }
+    EXPECT_EQ(props, 20 + 9 + 4);
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST(ProceduralMeshes, PrimitivesFitAUnitCubeAndModelsStandOnTheFloor) {
     for (const char* name : {"shelf", "machine", "cardbox", "person", "car_wheels", "truck_wheels", "building", "door",
                              "counter", "computer", "dustbin", "sign", "dress_rail", "dress_rack", "hat_stand",
                              "shoe_shelf", "shoe", "hat", "bag", "door_frame", "register", "scanner", "bill_display",
-                             "street_lamp", "tree_trunk", "bench", "kerb", "townhouse", "skirting"}) {
+                             "street_lamp", "tree_trunk", "bench", "kerb", "townhouse", "skirting",
+                             "sewing_table"}) {
         const MeshData* m = FindMesh(name);
         EXPECT_NEAR(m->boundsMin.y, 0.0f, 1e-3) << name << " stands on y = 0";
         std::set<float> shades;
@@ -134,9 +135,12 @@ TEST(Poses, OnlyAPersonsLegsAndArmsAndAMachinesNeedleAreMovedByTheAnimator) {
     for (const auto& v : person->vertices) parts.insert(PartOf("person", v.position));
     EXPECT_EQ(parts, (std::set<PosePart>{PosePart::None, PosePart::LeftLeg, PosePart::RightLeg, PosePart::LeftArm,
                                          PosePart::RightArm}));
-    int needle = 0;
-    for (const auto& v : FindMesh("machine")->vertices) needle += PartOf("machine", v.position) == PosePart::Needle;
-    EXPECT_EQ(needle, 24) << "exactly the needle block (6 faces x 4 corners)";
+    for (const char* machine : {"machine", "stitching_machine", "fast_stitching_machine"}) {
+        int needle = 0;
+        for (const auto& v : FindMesh(machine)->vertices) needle += PartOf(machine, v.position) == PosePart::Needle;
+        EXPECT_EQ(needle, 24) << machine << ": exactly the needle block (6 faces x 4 corners)";
+    }
+    EXPECT_EQ(PartOf("sewing_table", Vec3(-0.19f, 1.05f, 0.0f)), PosePart::None) << "the table under it stays";
     EXPECT_EQ(PartOf("box", Vec3(0.0f, 0.0f, 0.0f)), PosePart::None);
 }
 

@@ -50,23 +50,25 @@ void Game::Read(World& world) {
     placement = nullptr;
     look = nullptr;
     computer = dustbin = saleBoard = nullptr;
+    player = nullptr;
     boxes.clear();
     shelves.clear();
     machines.clear();
     world.ForEachComponent([&](Component* c) {
         GameObject* o = c->gameObject();
         if (!o || o->destroyed()) return;
-        if (auto* b = dynamic_cast<ProductBox*>(c)) boxes.push_back(b);
-        else if (auto* s = dynamic_cast<ProductShelf*>(c)) shelves.push_back(s);
-        else if (auto* m = dynamic_cast<StichingMachine*>(c)) machines.push_back(m);
-        else if (auto* id = dynamic_cast<ObjectId*>(c)) {
+        if (auto* b = Exactly<ProductBox>(c)) boxes.push_back(b);
+        else if (auto* s = Exactly<ProductShelf>(c)) shelves.push_back(s);
+        else if (auto* m = Exactly<StichingMachine>(c)) machines.push_back(m);
+        else if (auto* id = Exactly<ObjectId>(c)) {
             if (id->ObjectName == object_names::Computer) computer = o;
             else if (id->ObjectName == object_names::DustBin) dustbin = o;
             else if (id->ObjectName == object_names::BuildingName) saleBoard = o;
-        } else if (auto* p = dynamic_cast<CammondController*>(c)) panel = p;
-        else if (auto* h = dynamic_cast<PickUpHandler*>(c)) hands = h;
-        else if (auto* pl = dynamic_cast<ObjectPlaceController*>(c)) placement = pl;
-        else if (auto* t = dynamic_cast<trigger*>(c)) look = t;
+        } else if (auto* p = Exactly<CammondController>(c)) panel = p;
+        else if (auto* h = Exactly<PickUpHandler>(c)) hands = h;
+        else if (auto* pl = Exactly<ObjectPlaceController>(c)) placement = pl;
+        else if (auto* t = Exactly<trigger>(c)) look = t;
+        else if (auto* f = Exactly<FirstPersonController>(c)) player = f;
     });
     // Each in its own order of floor place or slot, so choices do not depend on wake order.
     std::sort(boxes.begin(), boxes.end(), [](auto* a, auto* b) { return a->BoxIndex < b->BoxIndex; });
@@ -90,17 +92,32 @@ int Game::DressRoom() const {
 
 // ---- the body
 
-void Body::BeginFrame(float dt) {
+void Body::BeginFrame(float dt, FirstPersonController* player) {
     dt_ = dt;
+    player_ = player;
+    if (world_.StructureVersion() != modalVersion_ || !modalKnown_) {
+        modalKnown_ = true;
+        modalVersion_ = world_.StructureVersion();
+        modal_ = ModalUp(world_);
+    }
     world_.input().move = Vec2(0.0f);
 }
 
 FirstPersonController* Body::Player() const {
-    FirstPersonController* p = world_.FindComponent<FirstPersonController>();
-    return p && p->IsActiveAndEnabled() ? p : nullptr;
+    FirstPersonController* p = player_.Get();
+    return p && p->IsActiveAndEnabled() && !p->gameObject()->destroyed() ? p : nullptr;
 }
 
-bool Body::Walking() const { return Player() && !ModalUp(world_); }
+bool Body::Walking() const { return Player() && !Modal(); }
+
+bool Body::Modal() const {
+    if (!modalKnown_ || world_.StructureVersion() != modalVersion_) {
+        modalKnown_ = true;
+        modalVersion_ = world_.StructureVersion();
+        modal_ = ModalUp(world_);
+    }
+    return modal_;
+}
 
 Vec3 Body::Feet() const {
     const FirstPersonController* p = Player();
@@ -190,7 +207,9 @@ bool Body::WalkTo(const Vec3& goal, float within) {
 bool Body::Press(GameObject* button) {
     if (!button) return false;
     Button* b = button->GetComponent<Button>();
-    return b && b->Pressable() && b->Press();
+    if (!b || !b->Pressable() || !b->Press()) return false;
+    modalKnown_ = false;  // a press may open or close a panel
+    return true;
 }
 
 bool Body::Press(const std::string& path) { return Press(world_.FindPath(path)); }
@@ -240,8 +259,8 @@ bool Autoplay::Quiet() const {
 void Autoplay::Tick(float dt) {
     Context& c = *ctx_;
     c.dt = dt;
-    c.body.BeginFrame(dt);
     c.game.Read(c.world);
+    c.body.BeginFrame(dt, c.game.player);
     // The bot's own account opens on the cash the started shop shows, and again in every new shop scene.
     if (c.game.started && c.game.gm && c.game.gm->CashBookOpen() && !c.ledger.open) {
         c.ledger = Ledger{};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace hm {
 
@@ -60,9 +61,11 @@ struct Ledger {
 class Body {
 public:
     explicit Body(World& world) : world_(world) {}
-    void BeginFrame(float dt);  // no walking unless a goal asks for it this frame
+    // No walking unless a goal asks for it this frame; the player as found this frame.
+    void BeginFrame(float dt, FirstPersonController* player);
     FirstPersonController* Player() const;
     bool Walking() const;  // the player is there, shown, and can walk (no panel up)
+    bool Modal() const;
     Vec3 Feet() const;
     Vec3 Eye() const;
     // Walks towards `goal` (a route over the navmesh, straight where there is
@@ -84,6 +87,10 @@ public:
 private:
     World& world_;
     float dt_ = 0.0f;
+    Ref<FirstPersonController> player_;
+    // A modal panel is up: asked again when the scene's structure changed or after a press.
+    mutable bool modal_ = false, modalKnown_ = false;
+    mutable uint64_t modalVersion_ = 0;
     std::vector<Vec3> corners_;
     size_t next_ = 0;
     Vec3 routeGoal_{1e9f};

@@ -193,7 +193,7 @@ public:
         if (c.body.Shown(kStartButton)) return true;
         // The name panel belongs to naming.
         if (c.body.Shown(kNameField)) return false;
-        return ModalUp(c.world);
+        return c.body.Modal();
     }
     Status Step(Context& c) override {
         if (Pausing(c)) return Status::Running;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bot/autoplay.h"
+#include "engine/core/object.h"
 
 namespace hm {
 
@@ -43,6 +44,14 @@ class trigger;
 
 namespace bot {
 
+// The component as class T when it is exactly that class (T final), by its
+// class record: far cheaper than a dynamic_cast over every component.
+template <class T>
+T* Exactly(Component* c) {
+    static_assert(std::is_final_v<T>);
+    return &c->Class() == &ClassOf<T>() ? static_cast<T*>(c) : nullptr;
+}
+
 // The game as the bot sees it this frame: null wherever the scene has none.
 struct Game {
     GameManager* gm = nullptr;
@@ -54,6 +63,7 @@ struct Game {
     GameObject* computer = nullptr;
     GameObject* dustbin = nullptr;
     GameObject* saleBoard = nullptr;
+    FirstPersonController* player = nullptr;
     std::vector<ProductBox*> boxes;
     std::vector<ProductShelf*> shelves;
     std::vector<StichingMachine*> machines;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bot/autoplay.h"
+#include "bot/goals.h"
 #include "core/game_manager.h"
 #include "core/saved_keys.h"
 #include "engine/console/console.h"
@@ -32,7 +33,7 @@ template <class T>
 std::vector<T*> LiveOf(World& world) {
     std::vector<T*> out;
     world.ForEachComponent([&](Component* c) {
-        if (auto* t = dynamic_cast<T*>(c); t && c->gameObject() && !c->gameObject()->destroyed()) out.push_back(t);
+        if (auto* t = Exactly<T>(c); t && c->gameObject() && !c->gameObject()->destroyed()) out.push_back(t);
     });
     return out;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/options.h"
 #include "app/runtime.h"
 #include "app/windowed.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (options.headless) {
         hm::RegisterPresenterCommands(runtime.console(), nullptr);
-        status = runtime.RunHeadless();
+        status = options.autoplay ? hm::RunAutoplayHeadless(runtime, options) : runtime.RunHeadless();
     } else {
         status = hm::RunWindowed(runtime, options, launched);
     }

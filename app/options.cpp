@@ -14,6 +14,11 @@ std::string Usage() {
            "\n"
            "  --headless          no window: 60 simulated frames a second, as fast as the machine runs\n"
            "  --seconds N         stop after N seconds of simulated time\n"
+           "  --autoplay          a bot plays from the main menu as a player would (buy, name, order, place,\n"
+           "                      make, stock, reorder), the game's invariants checked every simulated second;\n"
+           "                      headless as fast as the machine runs, in the window at normal speed; with\n"
+           "                      --seconds N it stops then and prints a summary (cash, items made and sold,\n"
+           "                      contracts)\n"
            "  --script FILE       run a console script; exit 0 when every line ran and every expect held\n"
            "  --scene NAME        the first scene (default Home; with --script, none until the script loads one)\n"
            "  --scenes DIR        also look for scene files in DIR (may repeat; searched first)\n"
@@ -27,7 +32,7 @@ std::string Usage() {
            "  --version           the version\n"
            "\n"
            "Exit status: 0 done, 1 a script failed, 2 a bad command line, no display or a saved game that\n"
-           "cannot be opened or written, 3 progress could not be saved at quit.\n";
+           "cannot be opened or written, 3 progress could not be saved at quit, 4 an autoplay invariant broke.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -43,6 +48,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         };
         std::string v;
         if (a == "--headless") o.headless = true;
+        else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--fps") o.showFps = true;
         else if (a == "--help" || a == "-h") o.help = true;
@@ -111,6 +117,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             error = "unknown option " + a + " (--help lists them)";
             return false;
         }
+    }
+    if (o.autoplay && !o.script.empty()) {
+        error = "--autoplay and --script both drive the game; give one of them";
+        return false;
     }
     return true;
 }

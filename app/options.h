@@ -9,6 +9,7 @@ namespace hm {
 
 struct Options {
     bool headless = false;
+    bool autoplay = false;               // the bot plays (bot/), the invariants checked
     std::optional<double> seconds;       // simulated seconds, then stop
     std::vector<std::string> sceneDirs;  // searched before the shipped scenes
     std::string scene;                   // first scene; "" = Home (none when a script is given)

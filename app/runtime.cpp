@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bot/invariants.h"
 #include "core/game_classes.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -104,6 +105,7 @@ bool Runtime::Init(const Options& options, std::string& error) {
     frameDriver_ = [this] { Frame(console_->frameSeconds()); };
     console_ = std::make_unique<Console>(*world_, [this] { frameDriver_(); });
     RegisterEngineCommands(*console_);
+    bot::RegisterBotCommands(*console_);
 
     std::string first = options.scene;
     if (first.empty() && options.script.empty()) first = "Home";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/runtime.h"
 #include "engine/core/parse.h"
 #include "platform/window/window_runtime.h"
@@ -150,6 +151,15 @@ int RunWindowed(Runtime& runtime, const Options& options, std::chrono::steady_cl
                                      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
         window.Close();
         return status;
+    }
+    if (options.autoplay) {
+        // The bot acts before each drawn frame, in real time: watchable.
+        AutoplayRun run(runtime, options);
+        const auto played = [&run](float seconds) { run.Frame(seconds); };
+        while (!run.Stopped() && window.Frame(played, false)) {
+        }
+        window.Close();
+        return run.Finish();
     }
     while (window.Frame(step, false)) {
     }

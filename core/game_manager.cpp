@@ -64,6 +64,13 @@ void GameManager::DoorAnimatorOff() { SetEnabled(Door, false); }
 // ---- cash and the building
 
 void GameManager::CashUpdate(int Cash) {
+    if (!cashBookOpen_) {
+        cashBookOpen_ = true;
+        cashOpening_ = Cash;
+    } else {
+        cashChanges_ += static_cast<int64_t>(Cash) - cashLast_;
+    }
+    cashLast_ = Cash;
     world().prefs().SetInt(keys::Yourcash, Cash);
     const std::string text = std::to_string(Cash);
     for (const Ref<Text>& label : CashText) SetText(label, text);

@@ -5,6 +5,7 @@
 // advertisement is asked for. One GameManager lives in the shop scene; every
 // other behaviour reaches it through GameManager::GM. Its fields are set in
 // scenes/GamePlay.json; an empty reference is skipped wherever it is used.
+#include <cstdint>
 #include <vector>
 
 #include "core/store_name_handler.h"
@@ -164,6 +165,13 @@ public:
 
     // For the other behaviours.
     void CashUpdate(int Cash);  // saves "Yourcash" and renews every cash label; YourCash is the caller's
+    // The cash book CashUpdate keeps: the first cash it showed in this scene
+    // and the sum of every change since. Every payment and purchase goes
+    // through CashUpdate, so YourCash equals CashOpening() + CashChanges()
+    // (the autoplay checks it every simulated second).
+    int64_t CashOpening() const { return cashOpening_; }
+    int64_t CashChanges() const { return cashChanges_; }
+    bool CashBookOpen() const { return cashBookOpen_; }
     void ShowGamePlayAd();
     void ShowGamePauseAd();
     void ResetAds();
@@ -237,6 +245,11 @@ private:
     void ShowInterstitial();
     void MovePlayerTo(const Transform& where);
     void SetMarkerCamera(Camera* camera);
+
+    bool cashBookOpen_ = false;
+    int64_t cashOpening_ = 0;  // currency units
+    int64_t cashChanges_ = 0;  // currency units, the sum of the changes since the opening
+    int cashLast_ = 0;         // what CashUpdate showed last
 };
 
 }  // namespace hm

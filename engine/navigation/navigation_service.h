@@ -63,6 +63,17 @@ public:
     // Where the player looks from: agents passing each other near it steer
     // with the finest avoidance.
     virtual void SetViewer(const glm::vec3& position) = 0;
+    // A walking route over the navmesh from near `from` to near `to`: the
+    // straight-line corners (the end point last), for anything that walks by
+    // itself without an agent (the autoplay's player). False, corners empty,
+    // when either end is off the navmesh; a route that cannot reach `to` ends
+    // at the reachable point nearest to it.
+    virtual bool FindPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& corners) {
+        (void)from;
+        (void)to;
+        corners.clear();
+        return false;
+    }
 };
 
 }  // namespace hm

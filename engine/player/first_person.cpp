@@ -87,12 +87,22 @@ void FirstPersonController::FixedUpdate() {
     }
     Vec2 move = world().input().move;
     if (Joystick* j = joystick.Get(); j && j->IsActiveAndEnabled()) move += j->value;
-    if (ModalUp(world())) move = Vec2(0.0f);  // a dialog is up: keys and stick stay with it
+    if (PanelUp()) move = Vec2(0.0f);  // a dialog is up: keys and stick stay with it
     if (glm::length(move) > 1.0f) move = glm::normalize(move);
     const Quat yawRot = AngleAxisDegrees(yaw_, kUp);
     const Vec3 forward = yawRot * kForward;
     const Vec3 right = yawRot * kRight;
     sync->physics().SetCharacterWalk(character_, (forward * move.y + right * move.x) * walkSpeed);
+}
+
+bool FirstPersonController::PanelUp() {
+    const uint64_t version = world().StructureVersion();
+    if (!panelKnown_ || version != panelVersion_) {
+        panelKnown_ = true;
+        panelVersion_ = version;
+        panelUp_ = ModalUp(world());
+    }
+    return panelUp_;
 }
 
 void FirstPersonController::SyncFromCharacter() {
@@ -109,7 +119,7 @@ void FirstPersonController::Update() {
         a->drag = Vec2(0.0f);
     }
     if (look.x == 0.0f && look.y == 0.0f) return;
-    if (ModalUp(world())) return;
+    if (PanelUp()) return;
     // Yaw grows towards the player's left (-kRight): a drag to the right turns right.
     yaw_ -= look.x * lookSensitivityX;
     pitch_ = glm::clamp(pitch_ + look.y * lookSensitivityY, minPitch, maxPitch);

@@ -79,7 +79,14 @@ public:
     }
 
 private:
+    // Is a modal panel up? ModalUp walks the whole scene, and its answer
+    // changes only with the scene's structure (panels shown or hidden,
+    // components switched), so it is asked again only when that changed.
+    bool PanelUp();
+
     CharacterId character_ = 0;
+    uint64_t panelVersion_ = 0;
+    bool panelKnown_ = false, panelUp_ = false;
     Vec3 lastFeet_{0.0f};
     float yaw_ = 0.0f, pitch_ = 0.0f;
 };

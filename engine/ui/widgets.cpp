@@ -99,6 +99,17 @@ void InputField::SetText(const std::string& value) {
 
 namespace {
 
+// The object's component of exactly this (final) class: compared by class
+// record, as these walks visit every object of the scene several times a
+// frame and a dynamic_cast per component there was most of a headless frame.
+template <class T>
+T* Own(const GameObject* o) {
+    static_assert(std::is_final_v<T>);
+    for (const auto& c : o->components())
+        if (&c->Class() == &ClassOf<T>()) return static_cast<T*>(c.get());
+    return nullptr;
+}
+
 // Walks the shown canvases in draw order without allocating: the canvases of
 // one sortOrder in scene order, the orders from low to high. `visit` sees
 // every shown object under each canvas depth first and returns false to stop.
@@ -107,17 +118,17 @@ bool WalkObjects(GameObject* o, Visit& visit) {
     if (!o->activeInHierarchy()) return true;
     if (!visit(o)) return false;
     for (GameObject* child : o->children())
-        if (!child->GetComponent<Canvas>() && !WalkObjects(child, visit)) return false;
+        if (!Own<Canvas>(child) && !WalkObjects(child, visit)) return false;
     return true;
 }
 
 template <class Visit>
 bool WalkCanvasesOfOrder(GameObject* o, int order, Visit& visit) {
     if (!o->activeInHierarchy()) return true;
-    if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled()) {
+    if (auto* c = Own<Canvas>(o); c && c->Enabled()) {
         if (c->sortOrder != order) return true;
         for (GameObject* child : o->children())
-            if (!child->GetComponent<Canvas>() && !WalkObjects(child, visit)) return false;
+            if (!Own<Canvas>(child) && !WalkObjects(child, visit)) return false;
         return true;
     }
     for (GameObject* child : o->children())
@@ -128,7 +139,7 @@ bool WalkCanvasesOfOrder(GameObject* o, int order, Visit& visit) {
 // The lowest shown canvas order above `after` (INT_MIN: any); false when none.
 bool NextOrder(GameObject* o, long after, long& best) {
     if (!o->activeInHierarchy()) return false;
-    if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled()) {
+    if (auto* c = Own<Canvas>(o); c && c->Enabled()) {
         if (c->sortOrder > after && c->sortOrder < best) best = c->sortOrder;
         return true;
     }
@@ -150,7 +161,7 @@ void WalkDrawOrder(const World& world, Visit& visit) {
 }
 
 Panel* ModalOn(GameObject* o) {
-    auto* p = o->GetComponent<Panel>();
+    auto* p = Own<Panel>(o);
     return p && p->modal && p->Enabled() ? p : nullptr;
 }
 

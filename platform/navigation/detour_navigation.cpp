@@ -951,6 +951,45 @@ void DetourNavigation::SetViewer(const glm::vec3& position) {
     hasViewer_ = Finite(position);
 }
 
+// The autoplay's walking routes: a polygon corridor by A*, then its corners.
+// Each end may lie up to kPathReach from the navmesh (a computer on its desk,
+// a shelf that is itself an obstacle); the corridor holds at most
+// kPathPolygons polygons, far more than the shop and its pavement need.
+bool DetourNavigation::FindPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& corners) {
+    constexpr float kPathReach = 2.0f;  // m, sideways from each end to the navmesh
+    constexpr int kPathPolygons = 256;
+    constexpr int kPathCorners = 64;
+    corners.clear();
+    if (!query_ || !crowd_ || !Finite(from) || !Finite(to)) return false;
+    const dtQueryFilter* filter = crowd_->getFilter(0);
+    const float extents[3] = {kPathReach, agentHeight_, kPathReach};
+    dtPolyRef ends[2] = {0, 0};
+    float points[2][3];
+    const glm::vec3 at[2] = {from, to};
+    for (int i = 0; i < 2; ++i) {
+        const float c[3] = {at[i].x, at[i].y, at[i].z};
+        if (dtStatusFailed(query_->findNearestPoly(c, extents, filter, &ends[i], points[i])) || !ends[i]) return false;
+    }
+    dtPolyRef polys[kPathPolygons];
+    int count = 0;
+    if (dtStatusFailed(query_->findPath(ends[0], ends[1], points[0], points[1], filter, polys, &count, kPathPolygons)) ||
+        count == 0)
+        return false;
+    // A partial corridor ends short of the goal: walk to the nearest point of its last polygon.
+    float end[3] = {points[1][0], points[1][1], points[1][2]};
+    if (polys[count - 1] != ends[1]) query_->closestPointOnPoly(polys[count - 1], points[1], end, nullptr);
+    float straight[kPathCorners * 3];
+    unsigned char flags[kPathCorners];
+    dtPolyRef refs[kPathCorners];
+    int n = 0;
+    if (dtStatusFailed(query_->findStraightPath(points[0], end, polys, count, straight, flags, refs, &n, kPathCorners)) ||
+        n == 0)
+        return false;
+    corners.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) corners.push_back(ToVec(straight + 3 * i));
+    return true;
+}
+
 void DetourNavigation::ChooseAvoidance() {
     const float viewerNear2 = kViewerNear * kViewerNear;
     const int n = crowd_->getAgentCount();

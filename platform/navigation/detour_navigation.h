@@ -60,6 +60,7 @@ public:
     ObstacleId AddObstacle(const NavBuildInput::Box& box) override;
     void RemoveObstacle(ObstacleId id) override;
     void SetViewer(const glm::vec3& position) override;
+    bool FindPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& corners) override;
     // True once every obstacle change is in the navmesh.
     bool ObstaclesSettled() const;
 

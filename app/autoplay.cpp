@@ -1,0 +1,199 @@
+#include "app/autoplay.h"
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "ads/ads_bridge.h"
+#include "ads/universal_ads.h"
+#include "app/runtime.h"
+#include "bot/autoplay.h"
+#include "bot/invariants.h"
+#include "core/game_manager.h"
+#include "core/saved_keys.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "platform/platform.h"
+#include "stock/store_inventory.h"
+
+namespace hm {
+
+namespace {
+
+double PeakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;  // Linux gives kilobytes
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// Two states alike, boxes' places within 3 cm (a box restored from its saved
+// place settles again in the fresh scene's physics).
+bool SameState(const std::string& live, const std::string& fresh, std::string& why) {
+    const auto a = Lines(live), b = Lines(fresh);
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "(nothing)", y = i < b.size() ? b[i] : "(nothing)";
+        if (x == y) continue;
+        const size_t ax = x.find(" at "), ay = y.find(" at ");
+        if (ax != std::string::npos && ay != std::string::npos && x.compare(0, ax, y, 0, ay) == 0) {
+            float p[3], q[3];
+            if (std::sscanf(x.c_str() + ax, " at %f %f %f", &p[0], &p[1], &p[2]) == 3 &&
+                std::sscanf(y.c_str() + ay, " at %f %f %f", &q[0], &q[1], &q[2]) == 3 &&
+                std::abs(p[0] - q[0]) <= 0.03f && std::abs(p[1] - q[1]) <= 0.03f && std::abs(p[2] - q[2]) <= 0.03f)
+                continue;
+        }
+        why = "the live scene has \"" + x + "\", the reloaded one \"" + y + "\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+AutoplayRun::AutoplayRun(Runtime& runtime, const Options& options)
+    : runtime_(runtime),
+      options_(options),
+      bot_(std::make_unique<bot::Autoplay>(runtime.world(), options.seed ? *options.seed : std::random_device{}())),
+      invariants_(std::make_unique<bot::Invariants>()),
+      began_(std::chrono::steady_clock::now()) {}
+
+AutoplayRun::~AutoplayRun() = default;
+
+void AutoplayRun::Frame(float seconds) {
+    if (stopped_) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    World& world = runtime_.world();
+    const double before = world.time().time;
+    bot_->Tick(seconds * world.time().timeScale);
+    runtime_.Frame(seconds);
+    simulated_ += world.time().time - before;
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    minuteReal_ += took;
+    ++minuteFrames_;
+    worstFrame_ = std::max(worstFrame_, took);
+    if (static_cast<int>(simulated_ / 60.0) > static_cast<int>((simulated_ - (world.time().time - before)) / 60.0)) {
+        if (minuteReal_ > busiestReal_) {
+            busiestReal_ = minuteReal_;
+            busiestFrames_ = minuteFrames_;
+            busiestMinute_ = static_cast<int>(simulated_ / 60.0);
+        }
+        minuteReal_ = 0.0;
+        minuteFrames_ = 0;
+    }
+    Check();
+    if (simulated_ >= 3600.0 * nextHour_) {
+        std::printf("autoplay: hour %d: peak RSS %.1f MB\n", nextHour_, PeakRssMb());
+        std::fflush(stdout);
+        ++nextHour_;
+    }
+    if (world.QuitRequested() || (options_.seconds && simulated_ >= *options_.seconds - 1e-6)) stopped_ = true;
+}
+
+void AutoplayRun::Check() {
+    World& world = runtime_.world();
+    if (simulated_ < nextCheck_) return;
+    nextCheck_ = std::floor(simulated_) + 1.0;
+    ++checks_;
+    std::string why;
+    if (!invariants_->CheckNow(world, &bot_->ledger(), why)) {
+        broken_ = why;
+        stopped_ = true;
+        return;
+    }
+    // The saved keys into a fresh scene, at a quiet moment of a named shop.
+    if (simulated_ < nextReload_ || !bot_->Quiet() || world.prefs().GetInt(keys::FisrtInstall) != 1) return;
+    nextReload_ = simulated_ + kReloadEvery;
+    ++reloads_;
+    if (!ReloadMatches(why)) {
+        broken_ = "invariant \"saved keys reload to the same state\" broken: " + why;
+        stopped_ = true;
+    }
+}
+
+bool AutoplayRun::ReloadMatches(std::string& why) {
+    World& live = runtime_.world();
+    // The game's single instances point at the live scene; the fresh one
+    // needs its own while it runs, and the live ones come back after.
+    const Ref<GameManager> gm = GameManager::GM;
+    const Ref<StoreInventory> inventory = StoreInventory::inventory;
+    const Ref<AdsBridge> bridge = AdsBridge::Instance;
+    const Ref<UniversalAds> ads = UniversalAds::Instance;
+    GameManager::GM = Ref<GameManager>();
+    StoreInventory::inventory = Ref<StoreInventory>();
+    AdsBridge::Instance = Ref<AdsBridge>();
+    UniversalAds::Instance = Ref<UniversalAds>();
+    bool same = false;
+    {
+        auto physics = CreateBulletPhysics();
+        auto navigation = CreateDetourNavigation();
+        Services services;
+        services.physics = physics.get();
+        services.navigation = navigation.get();
+        World fresh(services);
+        for (const auto& [key, v] : live.prefs().All()) {
+            if (v.type == PrefValue::Type::Int) fresh.prefs().SetInt(key, v.i);
+            else if (v.type == PrefValue::Type::Float) fresh.prefs().SetFloat(key, v.f);
+            else fresh.prefs().SetString(key, v.s);
+        }
+        fresh.SetSceneLibrary(live.sceneLibrary());
+        fresh.random().Seed(1);
+        std::string error;
+        if (!fresh.LoadSceneNow(live.SceneName(), error)) {
+            why = "the scene " + live.SceneName() + " does not load again: " + error;
+        } else {
+            // Past the loading screen, and a little for the boxes to settle.
+            for (int i = 0; i < static_cast<int>((GameManager::kLoadingSeconds + 1.0f) / kHeadlessFrame); ++i)
+                fresh.Frame(kHeadlessFrame);
+            same = SameState(bot::StateOf(live), bot::StateOf(fresh), why);
+        }
+        fresh.Shutdown();
+    }
+    GameManager::GM = gm;
+    StoreInventory::inventory = inventory;
+    AdsBridge::Instance = bridge;
+    UniversalAds::Instance = ads;
+    return same;
+}
+
+int AutoplayRun::Finish() {
+    World& world = runtime_.world();
+    realSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+    if (minuteReal_ > busiestReal_) {
+        busiestReal_ = minuteReal_;
+        busiestFrames_ = minuteFrames_;
+    }
+    const bot::Stats& s = bot_->stats();
+    const GameManager* gm = GameManager::GM.Get();
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(bot::StateHash(world)));
+    std::printf(
+        "autoplay: %.0f simulated s in %.2f real s (%.0fx); cash %d; items made %d, stocked %d, sold %d; "
+        "contracts %d; orders %d; goals done %d, dropped %d; checks %lld, reloads %lld; peak RSS %.1f MB; "
+        "busiest minute %.3f ms a frame (%lld frames), worst frame %.3f ms; hash %s\n",
+        simulated_, realSeconds_, realSeconds_ > 0 ? simulated_ / realSeconds_ : 0.0, gm ? gm->YourCash : 0,
+        s.itemsMade, s.itemsStocked, s.itemsSold, s.contracts, s.orders, s.goalsDone, s.goalsDropped,
+        static_cast<long long>(checks_), static_cast<long long>(reloads_), PeakRssMb(),
+        busiestFrames_ ? 1000.0 * busiestReal_ / static_cast<double>(busiestFrames_) : 0.0,
+        static_cast<long long>(busiestFrames_), 1000.0 * worstFrame_, hash);
+    std::fflush(stdout);
+    if (broken_.empty()) return 0;
+    std::fprintf(stderr, "hemline: autoplay at %.1f simulated s: %s\n", simulated_, broken_.c_str());
+    return kBroken;
+}
+
+int RunAutoplayHeadless(Runtime& runtime, const Options& options) {
+    AutoplayRun run(runtime, options);
+    while (!run.Stopped()) run.Frame(AutoplayRun::kHeadlessFrame);
+    return run.Finish();
+}
+
+}  // namespace hm

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/store_name_handler.h"
+#include "customers/customer_controller.h"
+#include "customers/pay_bill_controller.h"
 #include "engine/view/animation.h"
 #include "engine/player/vehicle.h"
 #include "engine/core/object.h"
@@ -104,6 +106,8 @@ public:
     Ref<StoreInventory> Inventory_Manager;  // read by no one; the others use StoreInventory::inventory
     Ref<PickUpHandler> pickUpController;    // the carrying hands
     Ref<ObjectPlaceController> placeHolder; // the furniture placement
+    Ref<CustomerController> Npc;            // the customer flow
+    Ref<hm::PayBillController> PayBillController;  // the checkout counter
     int YourCash = 0;                       // cash in whole units; the scene's value starts a first start
     int CurShopPanel = 0;                   // the computer tab shown
     Ref<GameObject> BuildingUpgrade;        // the upgrade offer, hidden once upgraded
@@ -173,6 +177,8 @@ public:
         HM_FIELD(r, Inventory_Manager);
         HM_FIELD(r, pickUpController);
         HM_FIELD(r, placeHolder);
+        HM_FIELD(r, Npc);
+        HM_FIELD(r, PayBillController);
         HM_FIELD(r, YourCash);
         HM_FIELD(r, CurShopPanel);
         HM_FIELD(r, BuildingUpgrade);

@@ -84,7 +84,6 @@ void customer::ReachShelf(hm::ProductShelf& shelf) {
         if (flow && flow->OutDoorPosition) SetPosition(flow->OutDoorPosition.Get());
         return;
     }
-    queued_ = true;
     Play(kIdle);
     Invoke("Shopping", kFirstPick);
     if (NavAgent* agent = navAgent.Get()) agent->SetStopped(true);

@@ -63,6 +63,8 @@ public:
     Transform* Destination() const { return target_.Get(); }  // where SetPosition last sent it
     // Starts a visit from the spawn point: the flow has placed and shown it.
     void BeginVisit();
+    // The flow took it into the queue.
+    void JoinedQueue() { queued_ = true; }
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, Bag);

@@ -188,6 +188,7 @@ bool CustomerController::ToPayBill(customer& c) {
     AddCustomer[at] = &c;
     c.ComputerPosition = StandPosition[at];
     c.StandIndex = AddCount;
+    c.JoinedQueue();
     AddCount += 1;
     return true;
 }

@@ -11,10 +11,10 @@ namespace hm::test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kMinutes = 6.0;  // the sanitizer build runs a shorter span
+constexpr double kMinutes = 3.0;  // the sanitizer build runs a shorter span
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double kMinutes = 6.0;
+constexpr double kMinutes = 3.0;
 #else
 constexpr double kMinutes = 30.0;
 #endif

@@ -7,6 +7,9 @@
 #include "core/game_manager.h"
 #include "core/main_menu.h"
 #include "core/store_name_handler.h"
+#include "customers/customer.h"
+#include "customers/customer_controller.h"
+#include "customers/pay_bill_controller.h"
 #include "engine/core/registry.h"
 #include "furniture/object_place_controller.h"
 #include "interaction/object_id.h"
@@ -37,6 +40,11 @@ void RegisterGameClasses() {
     Register<trigger>();
     Register<PickUpHandler>();
     Register<ClothAnim>();
+    // customers/
+    Register<CustomerController>();
+    Register<customer>();
+    Register<PayBillController>();
+    Register<PlayerTrigger>();
     // furniture/
     Register<ObjectPlaceController>();
     // production/

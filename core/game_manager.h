@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/store_name_handler.h"
+#include "customers/customer_controller.h"
+#include "customers/pay_bill_controller.h"
 #include "engine/view/animation.h"
 #include "engine/player/vehicle.h"
 #include "engine/core/object.h"
@@ -107,6 +109,8 @@ public:
     Ref<TutorialController> tutorial;       // the tutorial; every behaviour asks for its steps here
     Ref<PickUpHandler> pickUpController;    // the carrying hands
     Ref<ObjectPlaceController> placeHolder; // the furniture placement
+    Ref<CustomerController> Npc;            // the customer flow
+    Ref<hm::PayBillController> PayBillController;  // the checkout counter
     int YourCash = 0;                       // cash in whole units; the scene's value starts a first start
     int CurShopPanel = 0;                   // the computer tab shown
     Ref<GameObject> BuildingUpgrade;        // the upgrade offer, hidden once upgraded
@@ -184,6 +188,8 @@ public:
         HM_FIELD(r, tutorial);
         HM_FIELD(r, pickUpController);
         HM_FIELD(r, placeHolder);
+        HM_FIELD(r, Npc);
+        HM_FIELD(r, PayBillController);
         HM_FIELD(r, YourCash);
         HM_FIELD(r, CurShopPanel);
         HM_FIELD(r, BuildingUpgrade);

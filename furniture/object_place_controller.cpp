@@ -255,9 +255,10 @@ void ObjectPlaceController::TakeButton() {
     const ShelfId id = s->shelfId;
     // The box takes back only its own kind, or anything when empty.
     if (box->Quantity > 0 && box->Pindex != id.Index) return;
-    // A shelf that never got a customer slot (PositionIndex -1) frees none;
-    // the customer flow's RemovePosition(PositionIndex) runs here once it exists.
     if (!box->Add(id.type, id.Index)) return;
+    // A shelf that never got a customer slot (PositionIndex -1) frees none.
+    if (GameManager* gm = GameManager::GM.Get())
+        if (CustomerController* flow = gm->Npc.Get(); flow && s->PositionIndex >= 0) flow->RemovePosition(s->PositionIndex);
     if (id.PosTypeIndex >= 0 && id.PosTypeIndex < static_cast<int>(FurniturePosition.size())) {
         auto& lock = FurniturePosition[static_cast<size_t>(id.PosTypeIndex)].PositionLock;
         if (id.PositionIndex >= 0 && id.PositionIndex < static_cast<int>(lock.size()))

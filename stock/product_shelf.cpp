@@ -115,7 +115,9 @@ void ProductShelf::ShelfSaveId(int type, int index, int FPostypeIndex, int posit
             if (ObjectPlaceController* place = gm->placeHolder.Get())
                 place->PositionEnable(shelfId.PosTypeIndex, shelfId.PositionIndex);
     }
-    // The customer flow adds the shelf to its destinations (Npc.AddPosition) here once it exists.
+    // In every case the shelf becomes a customers' destination.
+    if (GameManager* gm = GameManager::GM.Get())
+        if (CustomerController* flow = gm->Npc.Get()) flow->AddPosition(*this);
 }
 
 void ProductShelf::AddPosition(int index) { PositionIndex = index; }

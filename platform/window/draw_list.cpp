@@ -71,6 +71,8 @@ struct DrawList::Item {
     const Animator* animator = nullptr;  // the nearest up the tree, which poses it
     const GameObject* animatorObject = nullptr;
     const Outline* outline = nullptr;    // the nearest enabled one up the tree
+    const GameObject* limb = nullptr;    // the joint of a figure built of parts it hangs under
+    PosePart limbPart = PosePart::None;
     int mesh = -1;                       // index in MeshNames(); -1: unknown id
     int material = -1;                   // index in the MaterialSet's list; -1: none
     Vec3 localMin{0.0f}, localMax{0.0f};
@@ -118,6 +120,13 @@ void DrawList::Gather(const GameObject* o, const Outline* outline) {
             if (auto* an = a->GetComponent<Animator>()) {
                 item.animator = an;
                 item.animatorObject = a;
+            }
+        // Under a joint of a figure built of parts, it swings with that joint.
+        for (const GameObject* j = o; item.animator && j && j != item.animatorObject; j = j->parent())
+            if (const PosePart part = LimbNamed(j->name()); part != PosePart::None) {
+                item.limb = j;
+                item.limbPart = part;
+                break;
             }
         Resolve(item);
         items_.push_back(item);
@@ -216,6 +225,17 @@ void DrawList::Update(const World& world) {
         if (pose.hingeAngle != 0.0f && item.animatorObject) {
             const glm::mat4 hinge = item.animatorObject->transform().LocalToWorld();
             model = hinge * glm::rotate(glm::mat4(1.0f), -pose.hingeAngle, Vec3(0, 1, 0)) * glm::inverse(hinge) * model;
+        }
+        if (item.limb) {
+            static const std::string kPerson = "person";
+            const float angle = LimbAngle(PoseFor(kPerson, item.animator), item.limbPart);
+            if (angle != 0.0f) {
+                const Transform& joint = item.limb->transform();
+                const Vec3 pivot = joint.position();
+                const Vec3 axis = joint.rotation() * Vec3(1.0f, 0.0f, 0.0f);
+                model = glm::translate(glm::mat4(1.0f), pivot) * glm::rotate(glm::mat4(1.0f), angle, axis) *
+                        glm::translate(glm::mat4(1.0f), -pivot) * model;
+            }
         }
         DrawInstance& inst = item.instance;
         CopyMat(model, inst.model);

@@ -44,6 +44,24 @@ Pose PoseFor(const std::string& mesh, const Animator* animator) {
     return pose;
 }
 
+PosePart LimbNamed(const std::string& objectName) {
+    if (objectName == "LeftLeg") return PosePart::LeftLeg;
+    if (objectName == "RightLeg") return PosePart::RightLeg;
+    if (objectName == "LeftArm") return PosePart::LeftArm;
+    if (objectName == "RightArm") return PosePart::RightArm;
+    return PosePart::None;
+}
+
+float LimbAngle(const Pose& person, PosePart limb) {
+    switch (limb) {
+        case PosePart::LeftLeg: return person.legSwing;
+        case PosePart::RightLeg: return -person.legSwing;
+        case PosePart::LeftArm: return person.leftArm;
+        case PosePart::RightArm: return person.rightArm;
+        default: return 0.0f;
+    }
+}
+
 PosePart PartOf(const std::string& mesh, const Vec3& p) {
     if (mesh == "person") {
         if (p.y <= kHipHeight + 1e-4f && std::abs(p.x) <= 0.2f) return p.x < 0 ? PosePart::LeftLeg : PosePart::RightLeg;

@@ -27,6 +27,13 @@ Pose PoseFor(const std::string& mesh, const Animator* animator);
 enum class PosePart { None = 0, LeftLeg = 1, RightLeg = 2, LeftArm = 3, RightArm = 4, Needle = 5 };
 PosePart PartOf(const std::string& mesh, const Vec3& position);
 
+// A figure built of parts (the customers): an object named "LeftLeg",
+// "RightLeg", "LeftArm" or "RightArm" under an animator is a joint at the hip
+// or shoulder; everything under it turns about its own x axis through its
+// origin by the angle the person pose gives that part. Others: None.
+PosePart LimbNamed(const std::string& objectName);
+float LimbAngle(const Pose& person, PosePart limb);
+
 // Pivots the vertex shader turns parts about, metres in model space.
 inline constexpr float kHipHeight = 0.9f;
 inline constexpr float kShoulderHeight = 1.4f;

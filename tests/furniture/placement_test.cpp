@@ -80,11 +80,12 @@ TEST_F(Placement, TwoPiecesFromOneBoxThenAllPreviewsGo) {
     EXPECT_EQ(box->Quantity, 0);
     EXPECT_EQ(box->QuantityText->text, "x0");
     EXPECT_EQ(Previews("DressRailPreview"), 0);
-    // Each placed shelf stands where its preview stood and has no customer slot.
+    // Each placed shelf takes the next customer slot, in the order placed.
+    std::vector<int> slots;
     for (GameObject* root : world->Roots())
-        if (auto* s = root->GetComponent<ProductShelf>()) {
-            EXPECT_EQ(s->PositionIndex, -1);
-        }
+        if (auto* s = root->GetComponent<ProductShelf>(); s && !root->destroyed()) slots.push_back(s->PositionIndex);
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(slots, (std::vector<int>{0, 1}));
 }
 
 TEST_F(Placement, AMachineTakesItsPlaceIndexAndTotalCountIsWrittenOnce) {

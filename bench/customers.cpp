@@ -1,0 +1,298 @@
+// Customers and checkout on the shipped GamePlay scene with Bullet, Detour
+// and an SQLite store in a temporary file:
+//   - the busy shop: four stocked shelves kept topped up, the pool of eight
+//     cycling, the player scanning at the counter twice a second; the frame's
+//     mean and worst, with the crowd, physics and store commit timed apart
+//     (the rest is the behaviours, the triggers they get and the timer);
+//   - the crowd update and the trigger reports with 8, 40 and 100 customers
+//     walking the shop floor, driven directly (random destinations).
+// Medians of several runs; the machine is shared, so compare within a run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/game_classes.h"
+#include "core/game_manager.h"
+#include "customers/customer.h"
+#include "customers/customer_controller.h"
+#include "customers/pay_bill_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
+#include "engine/navigation/agents.h"
+#include "engine/scene/engine_classes.h"
+#include "engine/scene/scene.h"
+#include "engine/store/prefs_backend.h"
+#include "furniture/object_place_controller.h"
+#include "platform/navigation/detour_navigation.h"
+#include "platform/physics/bullet_physics.h"
+#include "platform/store/sqlite_store.h"
+#include "stock/product_shelf.h"
+#include "stock/store_inventory.h"
+
+namespace hm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kFrame = 1.0f / 60.0f;
+double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+const std::string kScenes = (std::filesystem::path(__FILE__).parent_path().parent_path() / "scenes").string();
+
+// Stopwatches around the services.
+struct Watch {
+    Clock::duration total{};
+    struct Scope {
+        Watch& w;
+        Clock::time_point t0 = Clock::now();
+        ~Scope() { w.total += Clock::now() - t0; }
+    };
+};
+
+class TimedNavigation final : public Navigation {
+public:
+    explicit TimedNavigation(Navigation& n) : n_(n) {}
+    Watch watch;
+    bool Build(const NavBuildInput& in, std::string& e) override { return n_.Build(in, e); }
+    AgentId AddAgent(const AgentDesc& d) override { return n_.AddAgent(d); }
+    void RemoveAgent(AgentId id) override { n_.RemoveAgent(id); }
+    bool SetDestination(AgentId id, const glm::vec3& d) override { Watch::Scope s{watch}; return n_.SetDestination(id, d); }
+    void SetStopped(AgentId id, bool v) override { n_.SetStopped(id, v); }
+    void SetEnabled(AgentId id, bool v) override { n_.SetEnabled(id, v); }
+    void SetSpeed(AgentId id, float v) override { n_.SetSpeed(id, v); }
+    void Warp(AgentId id, const glm::vec3& p) override { n_.Warp(id, p); }
+    void Update(float dt) override { Watch::Scope s{watch}; n_.Update(dt); }
+    glm::vec3 Position(AgentId id) const override { return n_.Position(id); }
+    glm::vec3 Velocity(AgentId id) const override { return n_.Velocity(id); }
+    float RemainingDistance(AgentId id) const override { return n_.RemainingDistance(id); }
+    ObstacleId AddObstacle(const NavBuildInput::Box& b) override { return n_.AddObstacle(b); }
+    void RemoveObstacle(ObstacleId id) override { n_.RemoveObstacle(id); }
+    void SetViewer(const glm::vec3& p) override { n_.SetViewer(p); }
+
+private:
+    Navigation& n_;
+};
+
+class TimedPhysics final : public PhysicsWorld {
+public:
+    explicit TimedPhysics(PhysicsWorld& p) : p_(p) {}
+    Watch watch;
+    BodyId CreateBody(const BodyDesc& d) override { return p_.CreateBody(d); }
+    void DestroyBody(BodyId id) override { p_.DestroyBody(id); }
+    void SetEnabled(BodyId id, bool e) override { p_.SetEnabled(id, e); }
+    void SetPose(BodyId id, const glm::vec3& p, const glm::quat& r) override { Watch::Scope s{watch}; p_.SetPose(id, p, r); }
+    void GetPose(BodyId id, glm::vec3& p, glm::quat& r) const override { p_.GetPose(id, p, r); }
+    void SetKinematic(BodyId id, bool k) override { p_.SetKinematic(id, k); }
+    void ApplyImpulse(BodyId id, const glm::vec3& i) override { p_.ApplyImpulse(id, i); }
+    glm::vec3 GetVelocity(BodyId id) const override { return p_.GetVelocity(id); }
+    void SetVelocity(BodyId id, const glm::vec3& v) override { p_.SetVelocity(id, v); }
+    void Step(float dt) override { Watch::Scope s{watch}; p_.Step(dt); }
+    const std::vector<TriggerEvent>& TriggerEvents() const override { return p_.TriggerEvents(); }
+    bool Raycast(const glm::vec3& o, const glm::vec3& d, float m, RayHit& h) const override {
+        return p_.Raycast(o, d, m, h);
+    }
+    CharacterId CreateCharacter(const CharacterDesc& d) override { return p_.CreateCharacter(d); }
+    void DestroyCharacter(CharacterId id) override { p_.DestroyCharacter(id); }
+    void SetCharacterWalk(CharacterId id, const glm::vec3& v) override { p_.SetCharacterWalk(id, v); }
+    void SetCharacterEnabled(CharacterId id, bool e) override { p_.SetCharacterEnabled(id, e); }
+    void TeleportCharacter(CharacterId id, const glm::vec3& f) override { p_.TeleportCharacter(id, f); }
+    glm::vec3 CharacterFeet(CharacterId id) const override { return p_.CharacterFeet(id); }
+    BodyId CharacterBody(CharacterId id) const override { return p_.CharacterBody(id); }
+
+private:
+    PhysicsWorld& p_;
+};
+
+class TimedStore final : public PrefsBackend {
+public:
+    explicit TimedStore(PrefsBackend& b) : b_(b) {}
+    Watch watch;
+    std::vector<double> commits;  // µs each
+    bool Load(std::map<std::string, PrefValue>& out, std::string& e) override { return b_.Load(out, e); }
+    bool Commit(const std::vector<PrefChange>& c, std::string& e) override {
+        const auto t0 = Clock::now();
+        const bool ok = b_.Commit(c, e);
+        const auto d = Clock::now() - t0;
+        watch.total += d;
+        if (!c.empty()) commits.push_back(Us(d));
+        return ok;
+    }
+
+private:
+    PrefsBackend& b_;
+};
+
+struct Shop {
+    std::string file = "/tmp/hemline_bench_customers_" + std::to_string(getpid()) + ".sqlite3";
+    std::unique_ptr<PhysicsWorld> bullet = CreateBulletPhysics();
+    std::unique_ptr<Navigation> detour = CreateDetourNavigation();
+    TimedPhysics physics{*bullet};
+    TimedNavigation navigation{*detour};
+    std::unique_ptr<SqliteStore> sqlite;
+    std::unique_ptr<TimedStore> store;
+    SceneLibrary scenes;
+    std::unique_ptr<World> world;
+    std::vector<ProductShelf*> shelves;
+    std::vector<std::pair<int, int>> kinds = {{1, 0}, {1, 2}, {3, 1}, {4, 0}};
+
+    Shop() {
+        Log::SetEcho(false);
+        RegisterEngineClasses();
+        RegisterGameClasses();
+        Remove();
+        std::string message, error;
+        sqlite = SqliteStore::Open(file, message);
+        store = std::make_unique<TimedStore>(*sqlite);
+        world = std::make_unique<World>(Services{&physics, &navigation, nullptr, {}});
+        if (!sqlite || !world->prefs().Attach(store.get(), error)) std::abort();
+        world->prefs().SetInt("BuyBuilding", 1);
+        world->prefs().SetInt("FisrtInstall", 1);
+        scenes.AddFolder(kScenes);
+        world->SetSceneLibrary(&scenes);
+        if (!world->LoadSceneNow("GamePlay", error)) std::abort();
+        for (int i = 0; i < 320; ++i) world->Frame(kFrame);
+        auto* place = world->FindComponent<ObjectPlaceController>();
+        const int furniture[4] = {0, 1, 2, 3};
+        for (int p = 0; p < 4; ++p) {
+            const Transform& at = place->FurniturePosition[0].Position[static_cast<size_t>(p)]->transform();
+            GameObject* o = world->Instantiate(StoreInventory::inventory->Furniture(furniture[p])->Template.Get(),
+                                               at.position(), at.rotation());
+            auto* s = o->GetComponent<ProductShelf>();
+            s->ShelfSaveId(0, furniture[p], 0, p);
+            shelves.push_back(s);
+        }
+        world->Frame(kFrame);
+        TopUp();
+        GameManager::GM->Npc->OpenCloseButton();
+        // The player stands in the counter's volume.
+        const Vec3 zone = world->FindPath("/Shop/Checkout/PlayerZone")->transform().position();
+        world->FindPath("/Player")->transform().SetPosition(zone);
+    }
+    ~Shop() {
+        world.reset();
+        store.reset();
+        sqlite.reset();
+        Remove();
+    }
+    void Remove() {
+        for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(file + end);
+    }
+    void TopUp() {
+        for (size_t k = 0; k < shelves.size(); ++k) {
+            ProductShelf* s = shelves[k];
+            if (s->ProductCounter >= 2) continue;
+            while (s->ProductCounter < s->MaxQuantity) {
+                const auto slot = static_cast<size_t>(s->ProductCounter);
+                GameObject* marker = s->shelf.PositionA[slot].Get();
+                GameObject* item = world->Instantiate(
+                    StoreInventory::inventory->Cloth(kinds[k].first, kinds[k].second)->Template.Get(),
+                    marker->transform().position(), marker->transform().rotation(), s->shelf.Parents[slot].Get());
+                s->PlaceProduct(kinds[k].first, kinds[k].second, item);
+            }
+        }
+    }
+    double nextScan = 0.0;
+    void Player() {
+        PayBillController& counter = *GameManager::GM->PayBillController;
+        const double now = world->time().time;
+        if (counter.Serving() && !counter.IsCompleteCircle && now >= nextScan) {
+            counter.ScanButton();
+            nextScan = now + 0.5;
+        }
+        TopUp();
+    }
+};
+
+double Mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0.0 : s / double(v.size());
+}
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Five minutes of the busy shop after a minute to fill it.
+void BM_BusyShopFrame(benchmark::State& state) {
+    std::vector<double> means, worsts, crowd, physics, store;
+    for (auto _ : state) {
+        Shop shop;
+        for (int i = 0; i < 60 * 60; ++i) {
+            shop.world->Frame(kFrame);
+            shop.Player();
+        }
+        std::vector<double> total;
+        double n = 0, p = 0, s = 0;
+        const int frames = 5 * 60 * 60;
+        for (int i = 0; i < frames; ++i) {
+            const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->watch.total;
+            const auto t0 = Clock::now();
+            shop.world->Frame(kFrame);
+            total.push_back(Us(Clock::now() - t0));
+            n += Us(shop.navigation.watch.total - n0);
+            p += Us(shop.physics.watch.total - p0);
+            s += Us(shop.store->watch.total - s0);
+            shop.Player();
+        }
+        means.push_back(Mean(total));
+        worsts.push_back(*std::max_element(total.begin(), total.end()));
+        crowd.push_back(n / frames);
+        physics.push_back(p / frames);
+        store.push_back(s / frames);
+    }
+    state.counters["frame_mean_us"] = Median(means);
+    state.counters["frame_worst_us"] = Median(worsts);
+    state.counters["crowd_mean_us"] = Median(crowd);
+    state.counters["physics_mean_us"] = Median(physics);
+    state.counters["store_mean_us"] = Median(store);
+    state.counters["rest_mean_us"] = Median(means) - Median(crowd) - Median(physics) - Median(store);
+}
+BENCHMARK(BM_BusyShopFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// N customer copies walking the shop floor to random points, driven directly.
+void BM_CrowdAndTriggers(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<double> crowd, triggers;
+    for (auto _ : state) {
+        Shop shop;
+        GameObject* look = shop.world->FindTemplate("CustomerSlim");
+        std::vector<NavAgent*> agents;
+        for (int i = 0; i < n; ++i) {
+            GameObject* c = shop.world->Instantiate(look, Vec3(-5.0f + 0.5f * float(i % 20), 0.02f, 1.0f + 0.5f * float(i / 20)),
+                                                    QuatIdentity());
+            c->GetComponent<customer>()->SetEnabled(false);  // walked by the bench, not the flow
+            c->SetActive(true);
+            agents.push_back(c->GetComponent<NavAgent>());
+        }
+        GameManager::GM->Npc->OpenCloseButton();  // closed: only the bench's walkers
+        const auto step = [&] {
+            for (NavAgent* a : agents)
+                if (!a->hasDestination() || a->Arrived())
+                    a->SetDestination(Vec3(shop.world->random().RangeF(-6.0f, 6.0f), 0.02f,
+                                           shop.world->random().RangeF(0.8f, 11.0f)));
+            shop.world->Frame(kFrame);
+        };
+        for (int i = 0; i < 120; ++i) step();
+        const int frames = 1200;
+        const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total;
+        for (int i = 0; i < frames; ++i) step();
+        crowd.push_back(Us(shop.navigation.watch.total - n0) / frames);
+        triggers.push_back(Us(shop.physics.watch.total - p0) / frames);
+    }
+    state.counters["crowd_us"] = Median(crowd);
+    state.counters["physics_step_with_trigger_pairs_us"] = Median(triggers);
+    state.counters["crowd_us_per_agent"] = Median(crowd) / n;
+}
+BENCHMARK(BM_CrowdAndTriggers)->Arg(8)->Arg(40)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace hm
+
+BENCHMARK_MAIN();

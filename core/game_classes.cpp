@@ -17,6 +17,8 @@
 #include "stock/product_box.h"
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
+#include "wholesale/load_truck.h"
+#include "wholesale/whole_sale_system.h"
 
 namespace hm {
 
@@ -41,6 +43,9 @@ void RegisterGameClasses() {
     // production/
     Register<CammondController>();
     Register<StichingMachine>();
+    // wholesale/
+    Register<WholeSaleSystem>();
+    Register<LoadTruck>();
     // ads/
     Register<UniversalAds>();
     Register<AdsBridge>();

@@ -2,6 +2,7 @@
 
 #include "core/game_manager.h"
 #include "engine/core/world.h"
+#include "engine/player/vehicle.h"
 #include "furniture/object_place_controller.h"
 #include "interaction/object_id.h"
 #include "interaction/pick_up_handler.h"
@@ -105,6 +106,8 @@ void trigger::LookAtTrigger(GameObject* hit) {
     } else if (name == n::LoadTruck) {
         const ProductBox* box = hands->CarriedBox();
         if (box && box->Quantity == ProductBox::kFullBox) SetShown(b.LoadButton, true);
+        // The truck is also the vehicle: with empty hands it offers the drive.
+        else if (!held.IsPickUp && hit->GetComponent<VehicleController>()) SetShown(b.VehicleEnterButton, true);
     }
 }
 

@@ -104,10 +104,12 @@ void trigger::LookAtTrigger(GameObject* hit) {
             panel->MachineIndex = id->PositionIndex;
         }
     } else if (name == n::LoadTruck) {
+        // Both decided at every step: a box dropped or picked up while the
+        // truck stays in view changes which one E presses.
         const ProductBox* box = hands->CarriedBox();
-        if (box && box->Quantity == ProductBox::kFullBox) SetShown(b.LoadButton, true);
+        SetShown(b.LoadButton, box && box->Quantity == ProductBox::kFullBox);
         // The truck is also the vehicle: with empty hands it offers the drive.
-        else if (!held.IsPickUp && hit->GetComponent<VehicleController>()) SetShown(b.VehicleEnterButton, true);
+        SetShown(b.VehicleEnterButton, !held.IsPickUp && hit->GetComponent<VehicleController>());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/game_manager.h"
 #include "core/saved_keys.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "interaction/object_id.h"
 #include "stock/store_inventory.h"
@@ -97,12 +98,23 @@ void WholeSaleSystem::GetValue() {
     Prefs& prefs = world().prefs();
     ApprovelOffer = prefs.GetInt(keys::ApprovelOffer, 0);
     if (ApprovelOffer != 1) {
+        if (ApprovelOffer != 0)
+            Log::Warning("WholeSaleSystem: saved ApprovelOffer = " + std::to_string(ApprovelOffer) +
+                         " is neither 0 nor 1; read as 0 (no open offer)");
         ApprovelOffer = 0;
         return;
     }
     const int s = prefs.GetInt(keys::SelectOffer, 0);
     const int i = prefs.GetInt(keys::ClotheTypeIndex, 0);
     const int q = prefs.GetInt(keys::AprrovelQuantity, 0);
+    // Restored as saved; a damaged garment or count is named, so the player's report can be read.
+    const StoreInventory* store = Inventory();
+    if (store && !store->Cloth(s, i))
+        Log::Warning("WholeSaleSystem: saved SelectOffer = " + std::to_string(s) + ", clotheTypeIndex = " +
+                     std::to_string(i) + " names no garment; no box can fill this offer");
+    if (q <= 0)
+        Log::Warning("WholeSaleSystem: saved AprrovelQuantity = " + std::to_string(q) +
+                     " leaves nothing to deliver; the next unload completes the offer");
     ApprovelQuantity = q;
     SetShown(SideImage, true);
     SetText(QuantityText, std::to_string(q));

@@ -476,6 +476,18 @@ TEST_F(Wholesale, AnApprovedOfferAndWhatIsLeftComeBackAfterARestartAndCompleteWi
     EXPECT_EQ(gm().YourCash, 500 + 777);
 }
 
+TEST_F(Wholesale, DamagedSavedOfferKeysAreNamedInTheLogAndNeverCrash) {
+    Start({{"ApprovelOffer", 7}});
+    EXPECT_EQ(sale->ApprovelOffer, 0);
+    EXPECT_TRUE(Logged("saved ApprovelOffer = 7"));
+    sale->wholeSaleButton();  // drawing works: no offer is open
+    world->prefs().DeleteAll();
+    Start({{"ApprovelOffer", 1}, {"SelectOffer", 9}, {"clotheTypeIndex", -3}, {"AprrovelQuantity", 2}});
+    EXPECT_EQ(sale->ApprovelOffer, 1);
+    EXPECT_TRUE(Logged("SelectOffer = 9, clotheTypeIndex = -3 names no garment"));
+    EXPECT_EQ(sale->Image->sprite, "");
+}
+
 TEST_F(Wholesale, SteeringRightTurnsTheTruckToTheDriversRight) {
     Start();
     VehicleController* v = gm().Vehicle.Get();

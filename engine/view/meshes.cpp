@@ -273,14 +273,13 @@ void BuildTruckBox(MeshData& m) {
 }
 
 // The truck's open flatbed behind the cab (in place of the cargo box): the
-// deck, its top at 0.8 m, from z -3.5 to 1.6, low side and tail boards and a
-// head board against the cab, so the loaded boxes are seen riding on it.
+// deck, its top at 0.8 m, from z -3.5 to 1.6, side and tail boards lower than a
+// box and a head board against the cab, so the loaded boxes are seen riding on it.
 void BuildTruckBed(MeshData& m) {
     AddBlock(m, {-1.15f, 0.7f, -3.5f}, {1.15f, 0.8f, 1.6f}, 0.8f);       // deck
-    for (float x : {-1.15f, 1.07f}) AddBlock(m, {x, 0.8f, -3.5f}, {x + 0.08f, 1.15f, 1.6f}, 0.9f);  // side boards
-    AddBlock(m, {-1.15f, 0.8f, -3.5f}, {1.15f, 1.15f, -3.42f}, 0.9f);    // tail board
+    for (float x : {-1.15f, 1.07f}) AddBlock(m, {x, 0.8f, -3.5f}, {x + 0.08f, 0.98f, 1.6f}, 0.9f);  // side boards
+    AddBlock(m, {-1.15f, 0.8f, -3.5f}, {1.15f, 0.98f, -3.42f}, 0.9f);    // tail board
     AddBlock(m, {-1.15f, 0.8f, 1.52f}, {1.15f, 2.2f, 1.6f}, 1.0f);       // head board
-    AddBlock(m, {-1.18f, 1.05f, -3.53f}, {1.18f, 1.15f, 1.63f}, 0.7f);   // top rail
 }
 
 // The wholesale depot, 10 m wide along x, its front at z 0 facing -z (the

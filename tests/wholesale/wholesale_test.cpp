@@ -18,13 +18,16 @@ class Wholesale : public HandsWorld {
 protected:
     void Start(const std::vector<std::pair<std::string, int>>& saved = {}) {
         StartShop(saved);
+        Find();
+    }
+    // The scene's wholesale objects, found again after every load.
+    void Find() {
         sale = world->FindComponent<WholeSaleSystem>();
         truck = world->FindComponent<LoadTruck>();
-        ASSERT_TRUE(sale && truck);
         truckRoot = world->FindPath("/Truck");
         unloadPoint = world->FindPath("/Depot/UnloadPoint");
+        ASSERT_TRUE(sale && truck && truckRoot && unloadPoint);
         park = truckRoot->transform().position();
-        ASSERT_TRUE(truckRoot && unloadPoint);
     }
     // Offer `index` (0..3) with this many boxes, selected and approved.
     void Approve(int index, int boxes) {
@@ -331,6 +334,11 @@ TEST_F(Wholesale, LoadedBoxesRideOnTheTruckInTheirPlacesFromSlotZero) {
     EXPECT_LT(Distance(a->transform().position(), place0.position()), 1e-3f);
     EXPECT_LT(Distance(b->transform().position(), place1.position()), 1e-3f);
     EXPECT_FALSE(hands->pickupObjects.IsPickUp);
+    // Looking at the loaded truck outlines the truck, not a box riding on it.
+    LookAt(truckRoot);
+    EXPECT_TRUE(truckRoot->GetComponent<Outline>()->Enabled());
+    EXPECT_FALSE(a->gameObject()->GetComponentInChildren<Outline>(true)->Enabled());
+    LookAway();
     // Driven 30 m and turned, the boxes are still in their places.
     VehicleController* v = gm().Vehicle.Get();
     v->SetEnabled(true);
@@ -446,10 +454,7 @@ TEST_F(Wholesale, AnApprovedOfferAndWhatIsLeftComeBackAfterARestartAndCompleteWi
     world->prefs().SetInt("OfferPrice", 777);
 
     HandsWorld::Load();  // a restart; the computer's Wholesale tab is never opened
-    sale = world->FindComponent<WholeSaleSystem>();
-    truck = world->FindComponent<LoadTruck>();
-    truckRoot = world->FindPath("/Truck");
-    ASSERT_TRUE(sale && truck);
+    Find();
     EXPECT_FALSE(Shown(gm().UIPanels.shopPanel[3]));
     EXPECT_EQ(sale->ApprovelOffer, 1);
     EXPECT_EQ(sale->ApprovelQuantity, 2);

@@ -21,6 +21,8 @@
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
 #include "tutorial/tutorial_controller.h"
+#include "wholesale/load_truck.h"
+#include "wholesale/whole_sale_system.h"
 
 namespace hm {
 
@@ -50,6 +52,9 @@ void RegisterGameClasses() {
     // production/
     Register<CammondController>();
     Register<StichingMachine>();
+    // wholesale/
+    Register<WholeSaleSystem>();
+    Register<LoadTruck>();
     // ads/
     Register<UniversalAds>();
     Register<AdsBridge>();

@@ -2,6 +2,7 @@
 
 #include "core/game_manager.h"
 #include "engine/core/world.h"
+#include "engine/player/vehicle.h"
 #include "furniture/object_place_controller.h"
 #include "interaction/object_id.h"
 #include "interaction/pick_up_handler.h"
@@ -103,8 +104,12 @@ void trigger::LookAtTrigger(GameObject* hit) {
             panel->MachineIndex = id->PositionIndex;
         }
     } else if (name == n::LoadTruck) {
+        // Both decided at every step: a box dropped or picked up while the
+        // truck stays in view changes which one E presses.
         const ProductBox* box = hands->CarriedBox();
-        if (box && box->Quantity == ProductBox::kFullBox) SetShown(b.LoadButton, true);
+        SetShown(b.LoadButton, box && box->Quantity == ProductBox::kFullBox);
+        // The truck is also the vehicle: with empty hands it offers the drive.
+        SetShown(b.VehicleEnterButton, !held.IsPickUp && hit->GetComponent<VehicleController>());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/view/render.h"
 #include "production/cammond_controller.h"
+#include "wholesale/whole_sale_system.h"
 
 namespace hm {
 
@@ -24,7 +25,7 @@ class PickUpHandler;
 class trigger final : public Behaviour {
     HM_COMPONENT(trigger)
 public:
-    // The wholesale screen (wholeSaleSystem, read by no one) is declared here once it exists.
+    Ref<WholeSaleSystem> wholeSaleSystem;      // the wholesale screen; read by no one
     Ref<CammondController> cammondController;  // the production panel; its button is a machine's context button
     Ref<hm::PickUpHandler> PickUpController;  // the carrying hands
     Ref<Camera> FpsCamera;                    // the ray starts at its position, along its forward
@@ -40,6 +41,7 @@ public:
     GameObject* Looked() const { return lastTarget_.Get(); }
 
     static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, wholeSaleSystem);
         HM_FIELD(r, cammondController);
         HM_FIELD(r, PickUpController);
         HM_FIELD(r, FpsCamera);

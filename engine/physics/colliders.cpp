@@ -19,11 +19,13 @@ bool AnyMoves(const GameObject& o, Component::Mover who) {
 }
 
 // Objects moved by code every frame need kinematic bodies, or static trigger
-// volumes would never notice them (two static things never "enter").
+// volumes would never notice them (two static things never "enter"). So do
+// the parts under such an object (a vehicle's load volume): they move with it.
 Motion MotionFor(const Collider& c) {
     if (Rigidbody* rb = c.attachedRigidbody())
         return rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
-    if (AnyMoves(*c.gameObject(), Component::Mover::Code)) return Motion::Kinematic;
+    for (const GameObject* o = c.gameObject(); o; o = o->parent())
+        if (AnyMoves(*o, Component::Mover::Code)) return Motion::Kinematic;
     return Motion::Static;
 }
 }  // namespace

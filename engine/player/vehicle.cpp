@@ -45,7 +45,8 @@ void VehicleController::FixedUpdate() {
     }
     Transform& t = transform();
     const float turn = steer * turnRate * dt * glm::clamp(speed_ / maxSpeed, -1.0f, 1.0f);
-    if (turn != 0.0f) t.SetRotation(AngleAxisDegrees(turn, kUp) * t.rotation());
+    // Steering right (+1) turns towards kRight (-x of the vehicle), a negative turn about up.
+    if (turn != 0.0f) t.SetRotation(AngleAxisDegrees(-turn, kUp) * t.rotation());
     const Vec3 dir = t.forward() * (speed_ > 0 ? 1.0f : -1.0f);
     const float step = std::abs(speed_) * dt;
     // A ray along the way stops the vehicle at walls instead of driving

@@ -11,6 +11,8 @@ void NavMarkers::SetCamera(Camera* c) { camera = c; }
 bool NavMarkers::Project(size_t i, float aspect, OnScreen& out) const {
     const Camera* cam = camera.Get();
     if (i >= markers.size() || !cam || !markers[i].target) return false;
+    // A hidden target is not pointed at (a marker the game shows only at times).
+    if (!markers[i].target->gameObject()->activeInHierarchy()) return false;
     const Transform& ct = cam->transform();
     const Vec3 eye = ct.position();
     const Vec3 target = markers[i].target->position();

@@ -13,7 +13,7 @@ namespace hm {
 // One heads-up marker.
 struct NavMarker {
     HM_RECORD(NavMarker)
-    Ref<Transform> target;               // what it points to; empty: not shown
+    Ref<Transform> target;               // what it points to; empty or hidden: not shown
     std::string label;                   // drawn beside it
     Vec4 color{1.0f, 0.8f, 0.2f, 1.0f};  // RGBA 0..1, amber by default
     float hideWithin = 4.0f;             // m: not drawn while the camera is this close to the target (the player is there)

@@ -122,27 +122,32 @@ bool WalkObjects(GameObject* o, Visit& visit) {
     return true;
 }
 
+// A canvas inside another canvas is a layer of its own: its object and what
+// is under it are drawn at its own sortOrder (a refusal over a higher canvas).
 template <class Visit>
-bool WalkCanvasesOfOrder(GameObject* o, int order, Visit& visit) {
+bool WalkCanvasesOfOrder(GameObject* o, int order, Visit& visit, bool nested = false) {
     if (!o->activeInHierarchy()) return true;
     if (auto* c = Own<Canvas>(o); c && c->Enabled()) {
-        if (c->sortOrder != order) return true;
-        for (GameObject* child : o->children())
-            if (!Own<Canvas>(child) && !WalkObjects(child, visit)) return false;
-        return true;
+        if (c->sortOrder == order) {
+            if (nested) {
+                if (!WalkObjects(o, visit)) return false;
+            } else {
+                for (GameObject* child : o->children())
+                    if (!Own<Canvas>(child) && !WalkObjects(child, visit)) return false;
+            }
+        }
+        nested = true;
     }
     for (GameObject* child : o->children())
-        if (!WalkCanvasesOfOrder(child, order, visit)) return false;
+        if (!WalkCanvasesOfOrder(child, order, visit, nested)) return false;
     return true;
 }
 
 // The lowest shown canvas order above `after` (INT_MIN: any); false when none.
 bool NextOrder(GameObject* o, long after, long& best) {
     if (!o->activeInHierarchy()) return false;
-    if (auto* c = Own<Canvas>(o); c && c->Enabled()) {
+    if (auto* c = Own<Canvas>(o); c && c->Enabled())
         if (c->sortOrder > after && c->sortOrder < best) best = c->sortOrder;
-        return true;
-    }
     for (GameObject* child : o->children()) NextOrder(child, after, best);
     return true;
 }

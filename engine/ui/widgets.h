@@ -194,7 +194,9 @@ public:
 
 // ---- the modal rule, one for every widget and every input
 // Draw order: canvases by sortOrder (scene order among equals), each drawn
-// depth first. A widget is behind a modal panel when a shown modal panel is
+// depth first. A canvas on an object inside another canvas is a layer of its
+// own: that object and what is under it draw at its own sortOrder, laid out
+// against the window (a refusal in the HUD drawn over the computer's screen). A widget is behind a modal panel when a shown modal panel is
 // drawn after it; the panel's own children are drawn after it and stay live.
 
 // The shown modal panel drawn last, or null.

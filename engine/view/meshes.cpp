@@ -304,6 +304,31 @@ void BuildTruckBox(MeshData& m) {
     AddBlock(m, {1.15f, 1.4f, -3.2f}, {1.18f, 2.4f, 1.2f}, 0.9f);
 }
 
+// The truck's open flatbed behind the cab (in place of the cargo box): the
+// deck, its top at 0.8 m, from z -3.5 to 1.6, side and tail boards lower than a
+// box and a head board against the cab, so the loaded boxes are seen riding on it.
+void BuildTruckBed(MeshData& m) {
+    AddBlock(m, {-1.15f, 0.7f, -3.5f}, {1.15f, 0.8f, 1.6f}, 0.8f);       // deck
+    for (float x : {-1.15f, 1.07f}) AddBlock(m, {x, 0.8f, -3.5f}, {x + 0.08f, 0.98f, 1.6f}, 0.9f);  // side boards
+    AddBlock(m, {-1.15f, 0.8f, -3.5f}, {1.15f, 0.98f, -3.42f}, 0.9f);    // tail board
+    AddBlock(m, {-1.15f, 0.8f, 1.52f}, {1.15f, 2.2f, 1.6f}, 1.0f);       // head board
+}
+
+// The wholesale depot, 10 m wide along x, its front at z 0 facing -z (the
+// street): a loading dock 1 m high, the back wall with two roller doors, and
+// a canopy over the dock.
+void BuildDepot(MeshData& m) {
+    AddBlock(m, {-5.0f, 0.0f, 0.0f}, {5.0f, 1.0f, 3.0f}, 0.75f);         // dock
+    AddBlock(m, {-5.0f, 0.0f, 3.0f}, {5.0f, 5.0f, 4.0f}, 1.0f);          // back wall
+    for (float x : {-2.5f, 2.5f}) {
+        AddBlock(m, {x - 1.6f, 1.0f, 2.95f}, {x + 1.6f, 3.8f, 3.0f}, 0.55f);  // roller door
+        for (float y = 1.3f; y < 3.8f; y += 0.45f) AddBlock(m, {x - 1.6f, y, 2.93f}, {x + 1.6f, y + 0.05f, 2.95f}, 0.45f);
+    }
+    AddBlock(m, {-5.3f, 4.3f, -0.8f}, {5.3f, 4.5f, 4.0f}, 0.85f);        // canopy
+    for (float x : {-4.9f, 4.7f}) AddBlock(m, {x, 1.0f, -0.7f}, {x + 0.2f, 4.3f, -0.5f}, 0.6f);  // canopy posts
+    AddBlock(m, {-5.0f, 0.9f, -0.1f}, {5.0f, 1.0f, 0.0f}, 0.35f);        // bumper strip
+}
+
 void BuildTruckGlass(MeshData& m) {
     AddBlock(m, {-0.95f, 1.6f, 3.2f}, {0.95f, 2.4f, 3.23f}, 1.0f);        // windscreen
     for (float x : {-1.08f, 1.05f}) AddBlock(m, {x, 1.6f, 2.2f}, {x + 0.03f, 2.35f, 3.1f}, 0.9f);
@@ -822,6 +847,8 @@ MeshData Build(const std::string& name) {
     else if (name == "car_glass") BuildCarGlass(m);
     else if (name == "car_wheels") BuildCarWheels(m);
     else if (name == "truck_box") BuildTruckBox(m);
+    else if (name == "truck_bed") BuildTruckBed(m);
+    else if (name == "depot") BuildDepot(m);
     else if (name == "truck_glass") BuildTruckGlass(m);
     else if (name == "truck_wheels") BuildTruckWheels(m);
     else if (name == "door_glass") BuildDoorGlass(m);
@@ -866,7 +893,9 @@ const std::vector<std::string>& MeshNames() {
         "door_glass", "door_frame", "shop_window", "shop_window_glass", "skirting", "ceiling_lamp",
         "ceiling_lamp_light", "awning", "sign_board", "register", "scanner", "bill_display",
         "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking", "townhouse",
-        "townhouse_windows", "desk", "barrier", "computer_screen", "bill_screen"};
+        "townhouse_windows", "desk", "barrier", "computer_screen", "bill_screen",
+        // the wholesale road
+        "truck_bed", "depot"};
     return names;
 }
 

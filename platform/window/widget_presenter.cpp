@@ -643,23 +643,26 @@ void WidgetPresenter::Draw(World& world, AdsService* ads, Vec2 window, bool inte
     ImGui::PopStyleVar(2);
 
     // Canvases in scene order, then stably by sortOrder.
+    // A canvas inside another is a layer of its own: its object and what is
+    // under it, at its own order, laid out against the window.
     struct Entry {
         Canvas* canvas;
         int order;
+        bool nested;
     };
     static thread_local std::vector<Entry> canvases;
     canvases.clear();
     struct Finder {
-        static void Find(GameObject* o, std::vector<Entry>& out) {
+        static void Find(GameObject* o, std::vector<Entry>& out, bool nested) {
             if (!o->activeInHierarchy()) return;
             if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled()) {
-                out.push_back({c, c->sortOrder});
-                return;
+                out.push_back({c, c->sortOrder, nested});
+                nested = true;
             }
-            for (GameObject* child : o->children()) Find(child, out);
+            for (GameObject* child : o->children()) Find(child, out, nested);
         }
     };
-    for (GameObject* root : world.Roots()) Finder::Find(root, canvases);
+    for (GameObject* root : world.Roots()) Finder::Find(root, canvases, false);
     DrawMarkers(world, window);
     std::stable_sort(canvases.begin(), canvases.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     // Labels in the world first, under every screen canvas.
@@ -671,6 +674,10 @@ void WidgetPresenter::Draw(World& world, AdsService* ads, Vec2 window, bool inte
         const LayoutBox box = CanvasBox(e.canvas->referenceResolution, window);
         // The canvas object itself may carry a backdrop.
         GameObject* o = e.canvas->gameObject();
+        if (e.nested) {
+            Walk(world, o, box, scale, window.y, interactive);
+            continue;
+        }
         for (GameObject* child : o->children())
             if (!child->GetComponent<Canvas>()) Walk(world, child, box, scale, window.y, interactive);
     }

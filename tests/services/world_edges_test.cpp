@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(world->LoadSceneNow("GamePlay", error)) << error;
         Seconds(5.5);  // past the loading screen: the player is out
         player = world->FindPath("/Player")->GetComponent<FirstPersonController>();
-        car = world->FindPath("/Car")->GetComponent<VehicleController>();
+        car = world->FindPath("/Truck")->GetComponent<VehicleController>();
         ASSERT_TRUE(player && car);
         ASSERT_TRUE(player->IsActiveAndEnabled());
     }

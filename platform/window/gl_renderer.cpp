@@ -752,7 +752,7 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_FRONT);
         glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
+        glPolygonOffset(0.5f, 1.0f);
         glUseProgram(g.depth.id);
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
         glEnable(GL_SCISSOR_TEST);

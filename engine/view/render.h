@@ -111,7 +111,7 @@ class Light final : public Behaviour {
 public:
     Vec3 direction{-0.4f, -1.0f, -0.3f};  // world direction the light shines to
     Vec3 color{1.0f, 0.97f, 0.9f};        // RGB 0..1, a warm white by default
-    float ambient = 0.35f;                // 0..1, the light every face gets, sunlit or not
+    float ambient = 0.35f;                // 0..1, the light every face gets, sunlit or not (linear: 0.25 reads as half)
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, direction);

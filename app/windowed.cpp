@@ -16,7 +16,7 @@ namespace {
 void AddRenderExpression(Console& console, const WindowRuntime& window) {
     console.AddExpression(
         "render",
-        "render:fps | frame_ms | drawcalls | scene_drawcalls | instances | shadow_instances: the last drawn frame; "
+        "render:fps | frame_ms | drawcalls | scene_drawcalls | instances | shadow_instances | lamps: the last drawn frame; "
         "render:shaders_cached | shaders_compiled: shader programs loaded from the cache or compiled at start",
         [&window](const std::string& arg, std::string& value, std::string& error) {
             const FrameStats& s = window.stats();
@@ -26,11 +26,12 @@ void AddRenderExpression(Console& console, const WindowRuntime& window) {
             else if (arg == "scene_drawcalls") value = std::to_string(s.sceneDrawCalls);
             else if (arg == "instances") value = std::to_string(s.instances);
             else if (arg == "shadow_instances") value = std::to_string(s.shadowInstances);
+            else if (arg == "lamps") value = std::to_string(s.lamps);
             else if (arg == "shaders_cached") value = std::to_string(s.programsFromCache);
             else if (arg == "shaders_compiled") value = std::to_string(s.programsCompiled);
             else {
                 error = "render:" + arg +
-                        " is unknown; use fps, frame_ms, drawcalls, scene_drawcalls, instances, shadow_instances, "
+                        " is unknown; use fps, frame_ms, drawcalls, scene_drawcalls, instances, shadow_instances, lamps, "
                         "shaders_cached or shaders_compiled";
                 return false;
             }

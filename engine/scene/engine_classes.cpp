@@ -53,6 +53,7 @@ void RegisterEngineClasses() {
     Register<MaterialSet>();
     Register<Camera>();
     Register<Light>();
+    Register<PointLight>();
     Register<Outline>();
     Register<Glide>();
     // player

@@ -14,6 +14,18 @@ bool MeshRenderer::Validate(std::string& error) const {
     return false;
 }
 
+bool PointLight::Validate(std::string& error) const {
+    if (!(range > 0.0f)) {
+        error = "range: a lamp must reach above 0 m (it is " + std::to_string(range) + ")";
+        return false;
+    }
+    if (!(intensity >= 0.0f)) {
+        error = "intensity: a lamp cannot be darker than off, 0 (it is " + std::to_string(intensity) + ")";
+        return false;
+    }
+    return true;
+}
+
 const std::vector<std::string>& TexturePatterns() {
     static const std::vector<std::string> patterns = {
         "wall_plain", "wall_brick", "wall_stripes", "wall_panels", "wall_tiles",

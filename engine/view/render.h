@@ -31,11 +31,13 @@ public:
     std::string mesh = "box";  // a mesh id above
     Vec4 color{1.0f};          // RGBA 0..1, white by default
     std::string material;      // "" = plain colour; else a name in the scene's MaterialSet
+    float emission = 0.0f;     // light of its own, times its colour (a lamp's diffuser); 0 = none
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, mesh);
         HM_FIELD(r, color);
         HM_FIELD(r, material);
+        HM_FIELD(r, emission);
     }
 };
 
@@ -83,7 +85,11 @@ public:
     float fieldOfView = 60.0f;                  // vertical, degrees
     float nearClip = 0.05f;                     // m
     float farClip = 300.0f;                     // m
-    Vec4 clearColor{0.55f, 0.72f, 0.9f, 1.0f};  // RGBA 0..1 behind everything, a sky blue by default
+    Vec4 clearColor{0.55f, 0.72f, 0.9f, 1.0f};  // RGBA 0..1 behind everything (the sky at the horizon), a sky blue by default
+    Vec4 skyColor{0.0f};    // RGBA 0..1 the sky straight up, over the clear colour by its alpha; 0 = one colour
+    float fogStart = 60.0f; // m of view depth where the fog (the clear colour) begins
+    float fogEnd = 200.0f;  // m of view depth where it hides everything
+    float exposure = 1.0f;  // scales the light before the tone map; 1 = as lit
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, priority);
@@ -91,6 +97,10 @@ public:
         HM_FIELD(r, nearClip);
         HM_FIELD(r, farClip);
         HM_FIELD(r, clearColor);
+        HM_FIELD(r, skyColor);
+        HM_FIELD(r, fogStart);
+        HM_FIELD(r, fogEnd);
+        HM_FIELD(r, exposure);
     }
 };
 // The camera that draws: active and enabled, highest priority, first in scene order on a tie.
@@ -102,12 +112,35 @@ class Light final : public Behaviour {
 public:
     Vec3 direction{-0.4f, -1.0f, -0.3f};  // world direction the light shines to
     Vec3 color{1.0f, 0.97f, 0.9f};        // RGB 0..1, a warm white by default
-    float ambient = 0.35f;                // 0..1, the light every face gets, sunlit or not
+    float ambient = 0.35f;                // 0..1, the light every face gets, sunlit or not (linear: 0.25 reads as half)
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, direction);
         HM_FIELD(r, color);
         HM_FIELD(r, ambient);
+    }
+};
+
+// A lamp's light: a point at its object (plus `center`) lighting what lies
+// within `range`, fading smoothly to nothing at the edge. No shadows: faces
+// turned away from the lamps get none, and a lamp indoors is kept short
+// enough not to reach far past the walls. The presenter adds the lamps up
+// over the ground plan (a small map, remade only when a lamp changes), so
+// any number of them costs a pixel one look-up.
+class PointLight final : public Behaviour {
+    HM_COMPONENT(PointLight)
+public:
+    bool Validate(std::string& error) const override;
+    Vec3 color{1.0f, 0.86f, 0.68f};  // RGB 0..1, a warm white by default
+    float intensity = 1.0f;          // times the colour on a surface facing it near the lamp; 0 = off
+    float range = 5.5f;              // m, where the light has faded out
+    Vec3 center{0.0f};               // m, the light's offset from its object (local axes)
+
+    static void Reflect(Reflector<Self>& r) {
+        HM_FIELD(r, color);
+        HM_FIELD(r, intensity);
+        HM_FIELD(r, range);
+        HM_FIELD(r, center);
     }
 };
 

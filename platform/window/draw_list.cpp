@@ -18,6 +18,11 @@ namespace {
 // animated items cull against bounds grown by this, metres.
 constexpr float kPoseReach = 0.6f;
 
+// Slabs thinner than this (metres, floors, roads, kerb tops, markings) cast
+// no shadow worth drawing: what their thickness shades is nothing, and their
+// undersides would fill every texel of a shadow map.
+constexpr float kThinCaster = 0.06f;
+
 int MeshIndexOf(const std::string& name) {
     const auto& names = MeshNames();
     for (size_t i = 0; i < names.size(); ++i)
@@ -93,10 +98,13 @@ void DrawList::Rebuild(const World& world) {
     items_.clear();
     cameras_.clear();
     lights_.clear();
+    pointLights_.clear();
+    lamps_.clear();
     materialSets_.clear();
     world.ForEachComponent([this](Component* c) {
         if (auto* cam = dynamic_cast<const Camera*>(c)) cameras_.push_back(cam);
         else if (auto* light = dynamic_cast<const Light*>(c)) lights_.push_back(light);
+        else if (auto* lamp = dynamic_cast<const PointLight*>(c)) pointLights_.push_back(lamp);
         else if (auto* set = dynamic_cast<const MaterialSet*>(c)) materialSets_.push_back(set);
     });
     for (const GameObject* root : world.Roots()) Gather(root, nullptr);
@@ -249,7 +257,8 @@ void DrawList::Update(const World& world) {
         inst.pose[3] = pose.needleOffset;
         inst.extra[0] = tiling;
         inst.extra[1] = item.outline && item.outline->IsActiveAndEnabled() ? item.outline->width : 0.0f;
-        inst.extra[2] = inst.extra[3] = 0.0f;
+        inst.extra[2] = std::max(mr.emission, 0.0f);
+        inst.extra[3] = 0.0f;
 
         // World box: the local box's centre moved, its half size through |M|.
         const Vec3 c = (item.localMin + item.localMax) * 0.5f, h = (item.localMax - item.localMin) * 0.5f;
@@ -272,6 +281,7 @@ void DrawList::Select(const Frustum& view, const Vec3& eye, bool nearFirst, Draw
     for (uint32_t i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
         if (!item.shown || !view.Touches(item.worldMin, item.worldMax)) continue;
+        if (!nearFirst && item.worldMax.y - item.worldMin.y < kThinCaster) continue;
         float d = 0.0f;
         if (nearFirst) {
             const Vec3 gap = glm::max(glm::max(item.worldMin - eye, eye - item.worldMax), Vec3(0.0f));
@@ -300,6 +310,14 @@ void DrawList::Select(const Frustum& view, const Vec3& eye, bool nearFirst, Draw
         DrawBatch& batch = out.batches[bucketRank_[b]];
         ++batch.count;
         batch.farthest = std::max(batch.farthest, v.reach);
+        if (nearFirst && !batch.lamps)
+            for (const LampLight& l : lamps_) {
+                const Vec3 gap = glm::max(glm::max(item.worldMin - l.position, l.position - item.worldMax), Vec3(0.0f));
+                if (glm::dot(gap, gap) < l.range * l.range) {
+                    batch.lamps = true;
+                    break;
+                }
+            }
     }
     uint32_t first = 0;
     for (DrawBatch& batch : out.batches) {
@@ -317,6 +335,47 @@ void DrawList::Select(const Frustum& view, const Vec3& eye, bool nearFirst, Draw
             outlined->push_back({item.mesh, item.instance, item.outline->color});
     }
     for (uint32_t b : bucketOrder_) bucketRank_[b] = -1;
+}
+
+void DrawList::UpdateLamps() {
+    lamps_.clear();
+    for (const PointLight* l : pointLights_) {
+        if (!l->IsActiveAndEnabled() || !(l->intensity > 0.0f) || !(l->range > 0.0f)) continue;
+        lamps_.push_back({Vec3(l->transform().LocalToWorld() * Vec4(l->center, 1.0f)), l->color * l->intensity, l->range});
+    }
+    const auto same = [](const LampLight& a, const LampLight& b) {
+        return a.position == b.position && a.color == b.color && a.range == b.range;
+    };
+    if (lamps_.size() == lastLamps_.size() && std::equal(lamps_.begin(), lamps_.end(), lastLamps_.begin(), same) &&
+        !lampMap_.empty())
+        return;
+    lastLamps_ = lamps_;
+    ++lampMapVersion_;
+    constexpr int n = kLampMapCells;
+    lampMap_.assign(static_cast<size_t>(n) * n * 4, 0.0f);
+    if (lamps_.empty()) return;
+    Vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const LampLight& l : lamps_) {
+        lo = glm::min(lo, Vec2(l.position.x, l.position.z) - Vec2(l.range));
+        hi = glm::max(hi, Vec2(l.position.x, l.position.z) + Vec2(l.range));
+    }
+    lampMapOrigin_ = lo;
+    lampMapSize_ = std::max(hi.x - lo.x, hi.y - lo.y);
+    const float cell = lampMapSize_ / n;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const Vec3 at(lo.x + (static_cast<float>(i) + 0.5f) * cell, kLampMapHeight,
+                          lo.y + (static_cast<float>(j) + 0.5f) * cell);
+            Vec3 sum(0.0f);
+            for (const LampLight& l : lamps_) {
+                const Vec3 d = l.position - at;
+                const float fade = std::clamp(1.0f - glm::dot(d, d) / (l.range * l.range), 0.0f, 1.0f);
+                // The colour as given is a display colour: squared into linear light.
+                sum += l.color * glm::abs(l.color) * (fade * fade);
+            }
+            float* out = &lampMap_[(static_cast<size_t>(j) * n + i) * 4];
+            out[0] = sum.r, out[1] = sum.g, out[2] = sum.b, out[3] = 1.0f;
+        }
 }
 
 }  // namespace hm

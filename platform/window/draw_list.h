@@ -31,13 +31,14 @@ class Animator;
 class Outline;
 class Camera;
 class Light;
+class PointLight;
 
 // One instance as the vertex shader reads it.
 struct DrawInstance {
     float model[16];
     float color[4];  // the renderer's colour times the material's tint
     float pose[4];   // leg swing, left arm, right arm (radians), needle offset (metres)
-    float extra[4];  // texture tiling per metre (0: none), outline width (pixels), unused, unused
+    float extra[4];  // texture tiling per metre (0: none), outline width (pixels), emission, unused
 };
 static_assert(sizeof(DrawInstance) == 28 * sizeof(float));
 
@@ -55,6 +56,14 @@ struct DrawBatch {
     int texture = -1; // index in TexturePatterns(), -1: none
     uint32_t first = 0, count = 0;  // into the pass's instances
     float farthest = 0.0f;          // metres from the eye to the furthest corner of an instance's box
+    bool lamps = false;             // an instance's box is in reach of one of the frame's lamps
+};
+
+// A lamp lighting this frame: where, what it gives (colour times intensity) and how far.
+struct LampLight {
+    Vec3 position{0.0f};
+    Vec3 color{0.0f};
+    float range = 1.0f;  // m
 };
 
 struct DrawPass {
@@ -88,10 +97,28 @@ public:
     const Light* light() const { return light_; }
 
     // The shown items whose world box touches `view`, batched, into `out`.
-    // nearFirst: batches and instances ordered by distance from `eye`.
+    // nearFirst: batches and instances ordered by distance from `eye`, and
+    // each batch marked when it is in reach of a lamp picked by SelectLamps;
+    // otherwise (a shadow pass) thin horizontal slabs are left out.
     // `outlined` (when given) gets those of them under an enabled Outline.
     void Select(const Frustum& view, const Vec3& eye, bool nearFirst, DrawPass& out,
                 std::vector<OutlinedDraw>* outlined = nullptr);
+
+    // Gathers the enabled PointLights (scene order) and, when any of them
+    // changed since last time, remakes the lamp map.
+    void UpdateLamps();
+    const std::vector<LampLight>& lamps() const { return lamps_; }
+    // The lamps' light on the ground plan: kLampMapCells x kLampMapCells
+    // cells (RGBA, linear, A unused) over every lamp's reach in x and z, each
+    // cell the sum of the lamps' colour times intensity, faded by distance,
+    // at kLampMapHeight above the cell. The renderer reads it per pixel, so
+    // a floor of two triangles still shows each lamp's pool of light.
+    static constexpr int kLampMapCells = 64;
+    static constexpr float kLampMapHeight = 1.0f;  // m
+    const std::vector<float>& lampMap() const { return lampMap_; }
+    Vec2 lampMapOrigin() const { return lampMapOrigin_; }  // world x, z of the map's corner
+    float lampMapSize() const { return lampMapSize_; }     // m a side
+    uint64_t lampMapVersion() const { return lampMapVersion_; }
 
     // The world box around every shown item (empty: min > max).
     Vec3 sceneMin() const { return sceneMin_; }
@@ -115,6 +142,12 @@ private:
     std::vector<Item> items_;
     std::vector<const Camera*> cameras_;  // in wake order, as ActiveCamera breaks ties
     std::vector<const Light*> lights_;
+    std::vector<const PointLight*> pointLights_;
+    std::vector<LampLight> lamps_, lastLamps_;  // this frame's, and those the map was made from
+    std::vector<float> lampMap_;
+    Vec2 lampMapOrigin_{0.0f};
+    float lampMapSize_ = 1.0f;
+    uint64_t lampMapVersion_ = 0;
     std::vector<const MaterialSet*> materialSets_;
     std::vector<MaterialSlot> materialSlots_;
     const Camera* camera_ = nullptr;

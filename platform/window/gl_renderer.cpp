@@ -1,14 +1,36 @@
 // The frame: the draw list brings itself up to date with the World (see
-// draw_list.h), then a shadow pass from the sun over the casters inside its
-// box, then the main pass over what the camera sees, nearest first, then the
-// outline highlight.
+// draw_list.h), then the shadow passes from the sun (two cascades: the
+// view split by depth, each slice's shadows in its own half of one atlas;
+// the near one each frame, the far one every other frame), then the main pass
+// over what the camera sees, nearest first, then the sky where nothing was
+// drawn, then the outline highlight.
 //
 // Per pixel the main pass does as little as a phone's GPU (or two threads of
 // a software rasteriser) can afford at 60 frames a second: the scene is flat
 // shaded boxes, so the sun's and the sky's light are worked out per vertex
 // (exact on a flat face), and a pixel adds one filtered shadow-map look-up
-// (the hardware's 2x2 comparison), a height-based contact darkening, one
-// texture look-up for a textured material and linear fog on the view depth.
+// (the hardware's 2x2 comparison, in the cascade its depth falls in), a
+// height-based contact darkening, the lamps (only for batches in their
+// reach: one look-up in the lamp map, the lamps' light over the ground plan,
+// times how the face turns to them, worked out per vertex), one texture
+// look-up for a textured material, the tone map and fog (only for batches
+// that reach it) on the view depth.
+//
+// Colour: scene colours and patterns are display (sRGB-like) values; light
+// is added up in linear space, taking gamma as 2 (a square to decode, a
+// square root to encode: the cheap pair, close to sRGB's curve), then the
+// sum goes through a filmic tone map, so bright lamps and sun roll off
+// instead of clipping. Fog mixes towards the clear colour after encoding, so
+// the far scene meets the sky's horizon exactly; the sky itself is drawn in
+// display colours as the scene gives them.
+//
+// Shadows: each cascade's box is the sphere round its slice of the view
+// (its size does not change as the view turns, so edges do not crawl),
+// moved in whole texels. Casters draw their back faces with a slope-scaled
+// polygon offset; receivers look up from a point pushed off the surface
+// along its normal by about a texel of their cascade (more on faces turned
+// from the sun). Together: no acne on thin poles, and no light leaking in
+// at the joints of walls and ceilings.
 //
 // Index
 //   shaders
@@ -42,7 +64,8 @@ namespace {
 // Shaders stay inside what GLSL ES 3.00 also accepts; a phone build swaps
 // only this header line (HEMLINE_GLES).
 #ifdef HEMLINE_GLES
-constexpr const char* kHeader = "#version 300 es\nprecision highp float;\nprecision mediump sampler2DShadow;\n";
+constexpr const char* kHeader =
+    "#version 300 es\nprecision highp float;\nprecision mediump sampler2DShadow;\n";
 #else
 constexpr const char* kHeader = "#version 330 core\n";
 #endif
@@ -65,23 +88,29 @@ layout(location = 10) in vec4 iExtra; // texture tiling per metre (0: none), out
 uniform mat4 uViewProj;
 
 #ifdef LIT
-uniform mat4 uLightViewProj;
+uniform mat4 uShadowMatrix[2];   // world to shadow-atlas texture coordinates and depth, near and far cascade
+uniform vec2 uNormalOffset;      // m along the normal, per cascade (about a texel)
 uniform vec3 uToLight;
-uniform vec3 uDirect;    // the sun's colour times its share of the light
-uniform vec3 uSkyLow;    // ambient light on a face looking down
-uniform vec3 uSkyHigh;   // ambient light on a face looking up
+uniform vec3 uDirect;    // the sun's colour times its share of the light (linear)
+uniform vec3 uSkyLow;    // ambient light on a face looking down (linear)
+uniform vec3 uSkyHigh;   // ambient light on a face looking up (linear)
 uniform vec4 uViewRow;   // view depth = dot(xyz, world) + w
 #ifdef FLAT
-flat out vec3 vAmbient;  // a flat-faced mesh: the same on the whole face, not interpolated
-flat out vec3 vDirect;
+#define FACE flat        // a flat-faced mesh: the same on the whole face, not interpolated
 #else
-out vec3 vAmbient;
-out vec3 vDirect;
+#define FACE
 #endif
-out vec3 vShadowPos;
+FACE out vec3 vAmbient;  // linear light times albedo, emission included
+FACE out vec3 vDirect;
+out vec3 vShadow0;
+out vec3 vShadow1;
 out vec2 vContact;       // darkening strength, height / 0.7 m
-#ifdef FOG
 out float vDepth;
+#ifdef LAMPS
+uniform vec4 uLampPos[MAX_LAMPS];  // xyz position, w 1 for a lamp, 0 for an empty slot
+uniform vec4 uLampMapRect;         // xy: world x, z of the lamp map's corner; zw: 1 / its size
+out vec2 vLampUV;
+FACE out vec3 vLampAlbedo;         // albedo times how much the face turns to its lamps
 #endif
 #ifdef TEXTURED
 out vec2 vUV;
@@ -124,15 +153,30 @@ void main() {
 #ifdef LIT
     vec3 wn = normalize(mat3(model) * n);
     vec3 albedo = iColor.rgb * aShade;
+    albedo *= albedo;  // to linear
     float ndl = max(dot(wn, uToLight), 0.0);
     vDirect = albedo * uDirect * ndl;
-    vAmbient = albedo * mix(uSkyLow, uSkyHigh, 0.5 + 0.5 * wn.y);
+    vAmbient = albedo * (mix(uSkyLow, uSkyHigh, 0.5 + 0.5 * wn.y) + iExtra.z);
     // Walls and sides darken near the floor; tops and bottoms do not.
     vContact = vec2(0.28 * (1.0 - abs(wn.y)), world.y * (1.0 / 0.7));
-    vec3 s = (uLightViewProj * world).xyz * 0.5 + 0.5;
-    vShadowPos = vec3(s.xy, s.z - (0.0015 + 0.003 * (1.0 - ndl)));
-#ifdef FOG
+    // Off the surface by a texel, more where the sun grazes it.
+    vec3 push = wn * (1.0 + 1.5 * (1.0 - ndl));
+    vShadow0 = (uShadowMatrix[0] * vec4(world.xyz + push * uNormalOffset.x, 1.0)).xyz;
+    vShadow1 = (uShadowMatrix[1] * vec4(world.xyz + push * uNormalOffset.y, 1.0)).xyz;
     vDepth = dot(uViewRow.xyz, world.xyz) + uViewRow.w;
+#ifdef LAMPS
+    // How the face turns to the lamps, the nearest counting most (1 / d^2):
+    // a face turned away (a wall's outer side) takes none of the lamp map.
+    float weights = 1e-6, facing = 0.0;
+    for (int i = 0; i < MAX_LAMPS; ++i) {
+        vec3 l = uLampPos[i].xyz - world.xyz;
+        float d2 = dot(l, l) + 1e-4;
+        float w = uLampPos[i].w / d2;
+        weights += w;
+        facing += w * max(dot(wn, l), 0.0) * inversesqrt(d2);
+    }
+    vLampAlbedo = albedo * (facing / weights);
+    vLampUV = (world.xz - uLampMapRect.xy) * uLampMapRect.zw;
 #endif
 #ifdef TEXTURED
     // World-space projection onto the plane the face turns to most.
@@ -156,37 +200,54 @@ void main() {
 
 constexpr const char* kLitFragmentBody = R"(
 #ifdef FLAT
-flat in vec3 vAmbient;
-flat in vec3 vDirect;
+#define FACE flat
 #else
-in vec3 vAmbient;
-in vec3 vDirect;
+#define FACE
 #endif
-in vec3 vShadowPos;
+FACE in vec3 vAmbient;
+FACE in vec3 vDirect;
+in vec3 vShadow0;
+in vec3 vShadow1;
 in vec2 vContact;
-#ifdef FOG
 in float vDepth;
-uniform vec3 uFogColor;
-uniform vec2 uFog;  // fog = clamp(depth * x + y, 0, 1)
+#ifdef FOG
+uniform vec3 uFogColor;      // display colour
+uniform vec2 uFog;           // fog = clamp(depth * x + y, 0, 1)
+#endif
+uniform float uCascadeSplit; // view depth where the far cascade takes over
+uniform vec2 uShadowFade;    // no shadow = clamp(depth * x + y, 0, 1), past the last cascade
+uniform float uExposure;
+#ifdef LAMPS
+in vec2 vLampUV;
+FACE in vec3 vLampAlbedo;
+uniform sampler2D uLampMap;  // the lamps' light on the ground plan (draw_list.h), linear
 #endif
 #ifdef TEXTURED
 in vec2 vUV;
 uniform sampler2D uTexture;
 #endif
-uniform sampler2DShadow uShadow;
+uniform sampler2DShadow uShadow;  // the cascades side by side
 
 layout(location = 0) out vec4 fragColor;
 
 void main() {
-    float lit = texture(uShadow, vShadowPos);
+    vec3 at = vDepth < uCascadeSplit ? vShadow0 : vShadow1;
+    float lit = max(texture(uShadow, at), clamp(vDepth * uShadowFade.x + uShadowFade.y, 0.0, 1.0));
     float contact = 1.0 - vContact.x * clamp(1.0 - vContact.y, 0.0, 1.0);
     vec3 c = vAmbient * contact + vDirect * lit;
-#ifdef TEXTURED
-    c *= texture(uTexture, vUV).rgb;
+#ifdef LAMPS
+    c += vLampAlbedo * texture(uLampMap, vLampUV).rgb;
 #endif
+#ifdef TEXTURED
+    vec3 t = texture(uTexture, vUV).rgb;
+    c *= t * t;
+#endif
+    // Filmic tone map (a fit of the ACES curve), then encode.
+    c *= uExposure;
+    c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+    c = sqrt(c);
 #ifdef FOG
-    float fog = clamp(vDepth * uFog.x + uFog.y, 0.0, 1.0);
-    c = mix(c, uFogColor, fog);
+    c = mix(c, uFogColor, clamp(vDepth * uFog.x + uFog.y, 0.0, 1.0));
 #endif
     fragColor = vec4(c, 1.0);
 }
@@ -229,20 +290,40 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = uFlatColor; }
 )";
 
-constexpr int kShadowSize = 1024;
-constexpr float kShadowRadius = 22.0f;  // metres of scene around the view that cast shadows
+constexpr int kShadowSize = 768;  // texels a side, per cascade
+constexpr int kCascades = 2;       // side by side in one atlas
+// View depths (m) where each cascade ends: with the usual 60 degrees of
+// view a near texel is about 2 cm, a far one 8.6 cm (the view's own pixel
+// at about 5 m and at 25 m). Shadows fade out over the last metres. Finer
+// maps cost a software rasteriser dearly (texels drawn and read), so these
+// are what the frame budget affords.
+constexpr float kCascadeEnd[kCascades] = {7.0f, 28.0f};
+constexpr float kShadowFadeFrom = 24.0f;
+constexpr float kSunDistance = 100.0f;  // m from a cascade's centre back to where its depth starts
+constexpr float kSunDepth = 200.0f;     // m of depth a cascade holds (16 bits: 3 mm steps)
+// Every lamp adds to the lamp map; this many (the first in scene order)
+// also turn faces towards or away from them.
+constexpr int kMaxPointLights = 16;
 constexpr int kPatternSize = kPatternPixels;
-constexpr float kFogStart = 60.0f, kFogEnd = 200.0f;  // metres of view depth
 
 struct Program {
     GLuint id = 0;
-    GLint viewProj = -1, lightViewProj = -1, toLight = -1, direct = -1, skyLow = -1, skyHigh = -1, viewRow = -1,
+    GLint viewProj = -1, toLight = -1, direct = -1, skyLow = -1, skyHigh = -1, viewRow = -1,
           shadow = -1, texture = -1, fogColor = -1, fog = -1, boundsCentre = -1, viewport = -1, outline = -1,
-          flatColor = -1, rayRight = -1, rayUp = -1, rayForward = -1, skyHorizon = -1, skyTop = -1;
+          flatColor = -1, rayRight = -1, rayUp = -1, rayForward = -1, skyHorizon = -1, skyTop = -1,
+          shadowMatrix = -1, normalOffset = -1, cascadeSplit = -1, shadowFade = -1, exposure = -1, lampPos = -1,
+          lampMapRect = -1, lampMap = -1;
     void Locate() {
         const auto at = [this](const char* name) { return glGetUniformLocation(id, name); };
         viewProj = at("uViewProj");
-        lightViewProj = at("uLightViewProj");
+        shadowMatrix = at("uShadowMatrix");
+        normalOffset = at("uNormalOffset");
+        cascadeSplit = at("uCascadeSplit");
+        shadowFade = at("uShadowFade");
+        exposure = at("uExposure");
+        lampPos = at("uLampPos");
+        lampMapRect = at("uLampMapRect");
+        lampMap = at("uLampMap");
         toLight = at("uToLight");
         direct = at("uDirect");
         skyLow = at("uSkyLow");
@@ -286,7 +367,16 @@ bool FlatFaced(const MeshData& m) {
 }
 
 // The main pass's programs, by what a batch needs.
-enum LitVariant { kTextured = 1, kFogged = 2, kFlat = 4, kLitVariants = 8 };
+enum LitVariant { kTextured = 1, kLamps = 2, kFlat = 4, kFogged = 8, kLitVariants = 16 };
+
+// A cascade's sphere round the slice of the view between depths n and f
+// (tanX, tanY: the view's half-angle tangents): its centre's depth along
+// the view and its radius.
+std::pair<float, float> SliceSphere(float n, float f, float tanX, float tanY) {
+    const float k2 = tanX * tanX + tanY * tanY;
+    const float c = std::min((f + n) * (1.0f + k2) * 0.5f, f);
+    return {c, std::sqrt((f - c) * (f - c) + f * f * k2)};
+}
 
 }  // namespace
 
@@ -297,12 +387,23 @@ struct GlRenderer::Impl {
     std::vector<GLuint> textures; // TexturePatterns() order
     GLuint white = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
+    // Each cascade's sun view as last drawn into the atlas, and where its
+    // sphere was: the two far cascades are redrawn on alternate frames (a
+    // frame late is not seen at their distance) unless the view jumped.
+    glm::mat4 cascadeViewProj[kCascades];
+    Vec3 cascadeCentre[kCascades];
+    float cascadeRadius[kCascades] = {};
+    Vec3 cascadeSun{0.0f};
+    uint64_t frames = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
     ShaderCache shaders{ShaderCache::DefaultFolder()};
 
     DrawList list;
-    DrawPass shadowPass, mainPass;
+    DrawPass shadowPass[kCascades], mainPass;
+    std::vector<float> lampPos;  // this frame's uniform, kept between frames
+    GLuint lampMap = 0;
+    uint64_t lampMapVersion = 0;
     std::vector<OutlinedDraw> outlined;
 
     bool Build(Program& p, const char* defines, const char* fragment, std::string& error,
@@ -405,7 +506,8 @@ struct GlRenderer::Impl {
 
     // Puts the passes' instances into the instance buffer: main, shadow, outline.
     void Upload() {
-        const size_t total = mainPass.instances.size() + shadowPass.instances.size() + outlined.size();
+        size_t total = mainPass.instances.size() + outlined.size();
+        for (const DrawPass& sp : shadowPass) total += sp.instances.size();
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         if (total > instanceCapacity) instanceCapacity = std::max(total, instanceCapacity * 2);
         // Orphan the old storage so the driver need not wait for last frame's draws.
@@ -419,19 +521,21 @@ struct GlRenderer::Impl {
             at += n;
         };
         put(mainPass.instances.data(), mainPass.instances.size());
-        put(shadowPass.instances.data(), shadowPass.instances.size());
+        for (const DrawPass& sp : shadowPass) put(sp.instances.data(), sp.instances.size());
         for (const auto& o : outlined) put(&o.instance, 1);
     }
 
-    void DrawBatches(const DrawPass& pass, size_t base, bool shaded, RenderStats& stats) {
+    // shaded: the main pass (lampsOn: the frame has lamps; fog past fogFrom metres).
+    void DrawBatches(const DrawPass& pass, size_t base, bool shaded, RenderStats& stats, bool lampsOn = false,
+                     float fogFrom = 0.0f) {
         GLuint current = 0;
         for (const DrawBatch& b : pass.batches) {
             const GpuMesh& m = meshes[b.mesh];
             if (!m.vao) continue;
             if (shaded) {
-                // Fog only where the batch reaches it; flat light on flat faces.
-                const int variant = (b.texture >= 0 ? kTextured : 0) | (b.farthest > kFogStart ? kFogged : 0) |
-                                    (m.flat ? kFlat : 0);
+                // Lamps only where the batch is in their reach; flat light on flat faces.
+                const int variant = (b.texture >= 0 ? kTextured : 0) | (b.lamps && lampsOn ? kLamps : 0) |
+                                    (m.flat ? kFlat : 0) | (b.farthest > fogFrom ? kFogged : 0);
                 const Program& p = lit[variant];
                 if (p.id != current) {
                     glUseProgram(p.id);
@@ -461,10 +565,11 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::Init(std::string& error) {
     Impl& g = *impl_;
     for (int v = 0; v < kLitVariants; ++v) {
-        std::string defines = "#define LIT\n";
+        std::string defines = "#define LIT\n#define MAX_LAMPS " + std::to_string(kMaxPointLights) + "\n";
         if (v & kTextured) defines += "#define TEXTURED\n";
-        if (v & kFogged) defines += "#define FOG\n";
+        if (v & kLamps) defines += "#define LAMPS\n";
         if (v & kFlat) defines += "#define FLAT\n";
+        if (v & kFogged) defines += "#define FOG\n";
         if (!g.Build(g.lit[v], defines.c_str(), kLitFragmentBody, error)) return false;
     }
     if (!g.Build(g.depth, "", kDepthFragmentBody, error)) return false;
@@ -475,6 +580,7 @@ bool GlRenderer::Init(std::string& error) {
         glUseProgram(p.id);
         glUniform1i(p.texture, 0);
         glUniform1i(p.shadow, 1);
+        glUniform1i(p.lampMap, 2);
     }
     glUseProgram(0);
 
@@ -494,7 +600,7 @@ bool GlRenderer::Init(std::string& error) {
 
     glGenTextures(1, &g.shadowTex);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kCascades * kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_SHORT, nullptr);
     // Linear filtering on a comparison texture: each look-up blends the four
     // nearest comparisons (a 2x2 filter for one read).
@@ -504,7 +610,7 @@ bool GlRenderer::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 #else
-    // Outside the sun's box nothing is in shadow.
+    // Outside the atlas nothing is in shadow.
     const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
@@ -526,6 +632,15 @@ bool GlRenderer::Init(std::string& error) {
         error = "the shadow map framebuffer is incomplete";
         return false;
     }
+    g.lampPos.assign(kMaxPointLights * 4, 0.0f);
+    glGenTextures(1, &g.lampMap);
+    glBindTexture(GL_TEXTURE_2D, g.lampMap);
+    const float dark[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, 1, 1, 0, GL_RGBA, GL_FLOAT, dark);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     startup_.programsFromCache = g.shaders.fromCache();
     startup_.programsCompiled = g.shaders.compiled();
     return true;
@@ -563,26 +678,62 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     Vec3 lightDir = light ? light->direction : Vec3(0, -1, 0);
     if (glm::length(lightDir) < 1e-4f) lightDir = Vec3(0, -1, 0);
     lightDir = glm::normalize(lightDir);
-    const Vec3 focus = eye + forward * (kShadowRadius * 0.6f);
-    const Vec3 up = std::abs(lightDir.y) > 0.95f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    glm::mat4 lightView = glm::lookAt(focus - lightDir * 60.0f, focus, up);
-    // Snap to shadow texels so the shadows do not shimmer as the view moves.
-    const float texel = 2.0f * kShadowRadius / kShadowSize;
-    const Vec4 origin = lightView * Vec4(0, 0, 0, 1);
-    lightView = glm::translate(glm::mat4(1.0f), Vec3(std::round(origin.x / texel) * texel - origin.x,
-                                                       std::round(origin.y / texel) * texel - origin.y, 0.0f)) *
-                lightView;
-    const glm::mat4 lightViewProj =
-        glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 1.0f, 140.0f) * lightView;
+    const float fovY = glm::radians(std::clamp(cam->fieldOfView, 1.0f, 170.0f));
+    const float tanY = std::tan(fovY * 0.5f), tanX = tanY * aspect;
+    const Vec3 sunUp = std::abs(lightDir.y) > 0.95f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    // Which cascades to draw this frame: the near one always, the far one
+    // every other frame, and any whose sphere moved by a tenth of itself (a teleport, a
+    // camera switch) or when the sun turned.
+    bool redraw[kCascades];
+    const bool sunMoved = glm::dot(lightDir, g.cascadeSun) < 0.99999f;
+    g.cascadeSun = lightDir;
+    float cascadeTexel[kCascades];
+    float sliceStart = std::max(cam->nearClip, 1e-3f);
+    for (int c = 0; c < kCascades; ++c) {
+        const auto [depth, radius] = SliceSphere(sliceStart, kCascadeEnd[c], tanX, tanY);
+        sliceStart = kCascadeEnd[c];
+        const Vec3 centre = eye + forward * depth;
+        cascadeTexel[c] = 2.0f * radius / kShadowSize;
+        const float moved = glm::length(centre - g.cascadeCentre[c]);
+        redraw[c] = c == 0 || sunMoved || g.frames % 2 == 0 ||
+                    moved > 0.1f * radius || std::abs(radius - g.cascadeRadius[c]) > 0.01f * radius;
+        if (!redraw[c]) {
+            cascadeTexel[c] = 2.0f * g.cascadeRadius[c] / kShadowSize;
+            continue;
+        }
+        glm::mat4 lightView = glm::lookAt(centre - lightDir * kSunDistance, centre, sunUp);
+        // Whole texels only, so the shadows do not shimmer as the view moves.
+        const float texel = cascadeTexel[c];
+        const Vec4 origin = lightView * Vec4(0, 0, 0, 1);
+        lightView = glm::translate(glm::mat4(1.0f), Vec3(std::round(origin.x / texel) * texel - origin.x,
+                                                           std::round(origin.y / texel) * texel - origin.y, 0.0f)) *
+                    lightView;
+        g.cascadeViewProj[c] = glm::ortho(-radius, radius, -radius, radius, 1.0f, kSunDepth) * lightView;
+        g.cascadeCentre[c] = centre;
+        g.cascadeRadius[c] = radius;
+    }
+    ++g.frames;
+    // Clip space to the cascade's half of the atlas: x into [c, c + 1] / 2,
+    // y and depth into [0, 1].
+    glm::mat4 shadowMatrix[kCascades];
+    for (int c = 0; c < kCascades; ++c) {
+        const float half = 0.5f / kCascades;
+        shadowMatrix[c] = glm::translate(glm::mat4(1.0f), Vec3(half * (2 * c + 1), 0.5f, 0.5f)) *
+                          glm::scale(glm::mat4(1.0f), Vec3(half, 0.5f, 0.5f)) * g.cascadeViewProj[c];
+    }
 
     // ---- what each pass draws
-    if (light) g.list.Select(Frustum::FromMatrix(lightViewProj), eye, false, g.shadowPass);
-    else g.shadowPass.Clear();
-    g.list.Select(Frustum::FromMatrix(viewProj), eye, true, g.mainPass, &g.outlined);
+    for (int c = 0; c < kCascades; ++c)
+        if (light && redraw[c]) g.list.Select(Frustum::FromMatrix(g.cascadeViewProj[c]), eye, false, g.shadowPass[c]);
+        else g.shadowPass[c].Clear();
+    const Frustum viewFrustum = Frustum::FromMatrix(viewProj);
+    g.list.UpdateLamps();
+    g.list.Select(viewFrustum, eye, true, g.mainPass, &g.outlined);
     g.Upload();
     stats_.instances = static_cast<int>(g.mainPass.instances.size());
-    stats_.shadowInstances = static_cast<int>(g.shadowPass.instances.size());
+    for (const DrawPass& sp : g.shadowPass) stats_.shadowInstances += static_cast<int>(sp.instances.size());
     stats_.batches = static_cast<int>(g.mainPass.batches.size());
+    stats_.lamps = static_cast<int>(g.list.lamps().size());
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -592,21 +743,31 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    // ---- shadow pass
+    // ---- shadow passes
     if (light) {
-        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-        glViewport(0, 0, kShadowSize, kShadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
         // Only the faces turned away from the sun: half the pixels, and the
-        // depth kept is the far side's, so lit faces do not shadow themselves
-        // (they get no stripes of acne); the far side gets no sunlight anyway.
+        // depth kept is the far side's, so lit faces do not shadow themselves;
+        // the far side gets no sunlight anyway. The offset grows with the
+        // face's slope to the sun.
         glEnable(GL_CULL_FACE);
         glCullFace(GL_FRONT);
         glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
+        glPolygonOffset(0.5f, 1.0f);
         glUseProgram(g.depth.id);
-        glUniformMatrix4fv(g.depth.viewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-        g.DrawBatches(g.shadowPass, g.mainPass.instances.size(), false, stats_);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+        glEnable(GL_SCISSOR_TEST);
+        size_t base = g.mainPass.instances.size();
+        for (int c = 0; c < kCascades; ++c) {
+            if (!redraw[c]) continue;
+            const int x = c * kShadowSize, y = 0;
+            glViewport(x, y, kShadowSize, kShadowSize);
+            glScissor(x, y, kShadowSize, kShadowSize);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glUniformMatrix4fv(g.depth.viewProj, 1, GL_FALSE, &g.cascadeViewProj[c][0][0]);
+            g.DrawBatches(g.shadowPass[c], base, false, stats_);
+            base += g.shadowPass[c].instances.size();
+        }
+        glDisable(GL_SCISSOR_TEST);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -620,31 +781,59 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     glFrontFace(GL_CCW);
     const float ambient = light ? light->ambient : 1.0f;
     const Vec3 toLight = light ? -lightDir : Vec3(0, 1, 0);
-    const Vec3 direct = light ? light->color * (1.0f - ambient * 0.5f) : Vec3(0.0f);
+    const Vec3 direct = light ? light->color * light->color * (1.0f - ambient * 0.5f) : Vec3(0.0f);
     const Vec3 skyLow = ambient * Vec3(0.55f, 0.5f, 0.45f), skyHigh = ambient * Vec3(1.0f, 1.0f, 1.05f);
     const Vec4 viewRow(forward, -glm::dot(forward, eye));
-    const float fogScale = 1.0f / (kFogEnd - kFogStart);
-    for (const Program& lp : g.lit) {
-        const Program* p = &lp;
+    const float fogStart = std::max(cam->fogStart, 0.0f);
+    const float fogScale = 1.0f / std::max(cam->fogEnd - fogStart, 1e-3f);
+    const float fadeScale = 1.0f / (kCascadeEnd[kCascades - 1] - kShadowFadeFrom);
+    const Vec2 normalOffset = Vec2(cascadeTexel[0], cascadeTexel[1]) * 0.75f;
+    const auto& lamps = g.list.lamps();
+    const size_t lampCount = lamps.size();
+    for (size_t i = 0; i < static_cast<size_t>(kMaxPointLights); ++i) {
+        const bool used = i < lampCount;
+        g.lampPos[i * 4 + 0] = used ? lamps[i].position.x : 0.0f;
+        g.lampPos[i * 4 + 1] = used ? lamps[i].position.y : 0.0f;
+        g.lampPos[i * 4 + 2] = used ? lamps[i].position.z : 0.0f;
+        g.lampPos[i * 4 + 3] = used ? 1.0f : 0.0f;
+    }
+    if (g.lampMapVersion != g.list.lampMapVersion()) {
+        g.lampMapVersion = g.list.lampMapVersion();
+        glBindTexture(GL_TEXTURE_2D, g.lampMap);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, DrawList::kLampMapCells, DrawList::kLampMapCells, 0, GL_RGBA,
+                     GL_FLOAT, g.list.lampMap().data());
+    }
+    const Vec2 mapOrigin = g.list.lampMapOrigin();
+    const float mapScale = 1.0f / std::max(g.list.lampMapSize(), 1e-3f);
+    for (int v = 0; v < kLitVariants; ++v) {
+        const Program* p = &g.lit[v];
         glUseProgram(p->id);
         glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glUniformMatrix4fv(p->lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+        glUniformMatrix4fv(p->shadowMatrix, kCascades, GL_FALSE, &shadowMatrix[0][0][0]);
+        glUniform2f(p->normalOffset, normalOffset.x, normalOffset.y);
+        glUniform1f(p->cascadeSplit, kCascadeEnd[0]);
+        glUniform2f(p->shadowFade, light ? fadeScale : 0.0f, light ? -kShadowFadeFrom * fadeScale : 1.0f);
         glUniform3f(p->toLight, toLight.x, toLight.y, toLight.z);
         glUniform3f(p->direct, direct.x, direct.y, direct.z);
         glUniform3f(p->skyLow, skyLow.x, skyLow.y, skyLow.z);
         glUniform3f(p->skyHigh, skyHigh.x, skyHigh.y, skyHigh.z);
         glUniform4f(p->viewRow, viewRow.x, viewRow.y, viewRow.z, viewRow.w);
         glUniform3f(p->fogColor, cam->clearColor.r, cam->clearColor.g, cam->clearColor.b);
-        glUniform2f(p->fog, fogScale, -kFogStart * fogScale);
+        glUniform2f(p->fog, fogScale, -fogStart * fogScale);
+        glUniform1f(p->exposure, std::max(cam->exposure, 0.0f));
+        if ((v & kLamps) && lampCount > 0) {
+            glUniform4fv(p->lampPos, kMaxPointLights, g.lampPos.data());
+            glUniform4f(p->lampMapRect, mapOrigin.x, mapOrigin.y, mapScale, mapScale);
+        }
     }
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, g.lampMap);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-    g.DrawBatches(g.mainPass, 0, true, stats_);
+    g.DrawBatches(g.mainPass, 0, true, stats_, lampCount > 0, fogStart);
 
     // ---- sky, where the depth is still the cleared far plane
     {
-        const float fovY = glm::radians(std::clamp(cam->fieldOfView, 1.0f, 170.0f));
-        const float tanY = std::tan(fovY * 0.5f), tanX = tanY * aspect;
         // The camera's right is its -x (see the view matrix above).
         const Vec3 right = -ct.right() * tanX, upRay = ct.up() * tanY;
         const Program& p = g.sky;
@@ -653,8 +842,9 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         glUniform3f(p.rayUp, upRay.x, upRay.y, upRay.z);
         glUniform3f(p.rayForward, forward.x, forward.y, forward.z);
         const Vec4& clear = cam->clearColor;
+        const Vec3 top = glm::mix(Vec3(clear), Vec3(cam->skyColor), std::clamp(cam->skyColor.a, 0.0f, 1.0f));
         glUniform3f(p.skyHorizon, clear.r, clear.g, clear.b);
-        glUniform3f(p.skyTop, clear.r, clear.g, clear.b);
+        glUniform3f(p.skyTop, top.r, top.g, top.b);
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
         glBindVertexArray(g.skyVao);
@@ -674,7 +864,8 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        const size_t outlineFirst = g.mainPass.instances.size() + g.shadowPass.instances.size();
+        size_t outlineFirst = g.mainPass.instances.size();
+        for (const DrawPass& sp : g.shadowPass) outlineFirst += sp.instances.size();
         for (size_t i = 0; i < g.outlined.size(); ++i) {
             const auto& o = g.outlined[i];
             const GpuMesh& m = g.meshes[o.mesh];

@@ -1,8 +1,9 @@
 #pragma once
 // Draws the World's 3D scene with OpenGL 3.3 core: the procedural meshes
-// instanced per (mesh, material texture), one directional light with a
-// shadow map, ambient and a little contact darkening, fog, procedural poses
-// and the outline highlight. What is drawn is kept per scene and culled per
+// instanced per (mesh, material texture), one directional light with
+// cascaded shadow maps, a few point lights, ambient and a little contact
+// darkening, linear light with a tone map, a sky gradient, fog, procedural
+// poses and the outline highlight. What is drawn is kept per scene and culled per
 // pass (draw_list.h); the programs come from the shader cache
 // (shader_cache.h). Needs a current GL context; no GL types here.
 #include <memory>
@@ -17,6 +18,7 @@ struct RenderStats {
     int instances = 0;        // mesh renderers drawn in the view (after culling)
     int shadowInstances = 0;  // mesh renderers drawn into the shadow map (after culling)
     int batches = 0;          // distinct (mesh, texture) groups in the view
+    int lamps = 0;            // point lights lighting the view
 };
 
 struct RendererStartup {

@@ -342,6 +342,7 @@ struct WindowRuntime::Impl {
         stats.drawCalls = stats.sceneDrawCalls + widgetDraws;
         stats.instances = renderer.stats().instances;
         stats.shadowInstances = renderer.stats().shadowInstances;
+        stats.lamps = renderer.stats().lamps;
     }
 };
 

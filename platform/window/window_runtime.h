@@ -37,7 +37,8 @@ struct FrameStats {
     int sceneDrawCalls = 0;
     int widgetDrawCalls = 0;
     int instances = 0;        // mesh renderers drawn in the view, last frame
-    int shadowInstances = 0;  // mesh renderers drawn into the shadow map, last frame
+    int shadowInstances = 0;  // mesh renderers drawn into the shadow maps (all cascades), last frame
+    int lamps = 0;            // point lights lighting the view, last frame
     int programsFromCache = 0;  // shader programs the window loaded from the shader cache at start
     int programsCompiled = 0;   // shader programs it compiled from source at start
     long frames = 0;

@@ -151,5 +151,47 @@ TEST(DrawList, MeshesMaterialsAndOutlinesChangedInPlaceAreDrawnAsTheyAreNow) {
     EXPECT_TRUE(outlined.empty()) << "a switched-off outline draws nothing";
 }
 
+// The lamps' map: bright under a lamp, dark past its reach, only batches in
+// reach marked for lamp light, and remade only when a lamp changes (a steady
+// frame does not redo it), a lamp switched off leaving it dark.
+TEST(DrawList, LampsLightTheMapUnderThemAndOnlyTheBatchesInTheirReach) {
+    World world;
+    GameObject* lampObject = world.CreateObject("Lamp");
+    lampObject->transform().SetLocalPosition({0, 3.5f, 10});
+    auto* lamp = lampObject->AddComponent<PointLight>();
+    lamp->range = 5.0f;
+    Mesh(world, "UnderTheLamp", "box", {0, 0, 10});
+    Mesh(world, "FarAway", "sphere", {0, 0, 40});
+    DrawList list;
+    list.Update(world);
+    list.UpdateLamps();
+    ASSERT_EQ(list.lamps().size(), 1u);
+    const uint64_t version = list.lampMapVersion();
+    const auto cell = [&list](float x, float z) {
+        const int n = DrawList::kLampMapCells;
+        const Vec2 at = (Vec2(x, z) - list.lampMapOrigin()) / list.lampMapSize() * static_cast<float>(n);
+        const int i = std::clamp(static_cast<int>(at.x), 0, n - 1), j = std::clamp(static_cast<int>(at.y), 0, n - 1);
+        return list.lampMap()[(static_cast<size_t>(j) * n + i) * 4];
+    };
+    EXPECT_GT(cell(0, 10), 0.2f) << "under the lamp";
+    EXPECT_FLOAT_EQ(cell(0, 14.9f), 0.0f) << "past its reach at the map's height";
+
+    DrawPass pass;
+    list.Select(ViewAlongZ(), Vec3(0.0f), true, pass);
+    ASSERT_EQ(pass.batches.size(), 2u);
+    for (const DrawBatch& b : pass.batches)
+        EXPECT_EQ(b.lamps, b.mesh == MeshId("box")) << "only the box under the lamp is in its reach";
+
+    list.Update(world);
+    list.UpdateLamps();
+    EXPECT_EQ(list.lampMapVersion(), version) << "a steady frame remakes no map";
+    lamp->SetEnabled(false);
+    list.Update(world);
+    list.UpdateLamps();
+    EXPECT_TRUE(list.lamps().empty());
+    EXPECT_GT(list.lampMapVersion(), version);
+    EXPECT_FLOAT_EQ(list.lampMap()[0], 0.0f);
+}
+
 }  // namespace
 }  // namespace hm

@@ -587,7 +587,10 @@ TEST_F(WindowedGame, SignsInTheWorldWriteTheirTextOnTheirBoards) {
     EXPECT_GE(s.maxX, 680) << "the board is not round the centre";
     // The name board (navy) hangs above the door, a little above the view's centre.
     const auto navy = [](const unsigned char* p) { return p[2] > p[0] + 12 && p[2] >= p[1] && p[0] < 70 && p[2] < 140; };
-    const auto cream = [](const unsigned char* p) { return p[0] > 190 && p[1] > 180 && p[2] > 140 && p[0] >= p[2]; };
+    // The letters' cream (1, 0.95, 0.8) is yellower than the sunlit wall round the board.
+    const auto cream = [](const unsigned char* p) {
+        return p[0] > 225 && p[1] > 205 && p[2] > 150 && p[0] - p[2] > 35;
+    };
     const BoardText n = FindBoardText(name, 340, 160, 940, 420, navy, cream);
     EXPECT_GT(n.board, 8000) << "no name board above the door";
     EXPECT_GT(n.textInside, 150) << "the name written into /Shop/NameSign/NameText/Label is not on the board";
@@ -607,6 +610,7 @@ TEST_F(WindowedGame, NoSkyShowsThroughTheClosedShopFromInside) {
         "hide /Gate\nhide /Truck\nhide /Car\n"
         "set /Player/PlayerCamera:Camera.clearColor \"1 0 1 1\"\n"
         "teleport /Player 0 0 8.5\nlook /Shop/Door\nframes 2\nscreenshot " + Shot("front.png") + "\n"
+        "hide /Shop/Computer/Screen\n"  // its light blue would read as sky
         "teleport /Player 0.5 0 1.2\nlook /Shop/Computer\nframes 2\nscreenshot " + Shot("back.png") + "\n";
     ASSERT_EQ(Run(script, errors), 0) << errors;
     for (const char* shot : {"front.png", "back.png"}) {
@@ -625,6 +629,45 @@ TEST_F(WindowedGame, NoSkyShowsThroughTheClosedShopFromInside) {
             }
         EXPECT_EQ(holes, 0) << shot << ": sky through the walls, first at " << firstX << "," << firstY << " "
                             << (holes ? Describe(png.At(firstX, firstY)) : "");
+    }
+}
+
+// Mean brightness (0..255, the channels' average) of a rectangle of the screenshot.
+double MeanBrightness(const Png& png, int x0, int y0, int x1, int y1) {
+    double sum = 0.0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = png.At(x, y);
+            sum += (p[0] + p[1] + p[2]) / 3.0;
+        }
+    return sum / (static_cast<double>(x1 - x0) * (y1 - y0));
+}
+
+// Inside the shop the ceiling lamps light the floor, the walls and the
+// ceiling: none of them near black, and each clearly darker with the lamps
+// switched off (so it is the lamps that light them, not the sky's ambient).
+TEST_F(WindowedGame, TheShopsLampsLightItsFloorWallsAndCeiling) {
+    std::string errors;
+    std::string off;
+    for (int i = 0; i < 9; ++i) off += "set /Shop/Look/Lamp" + std::to_string(i) + ":PointLight.intensity 0\n";
+    const std::string script =
+        "load GamePlay\nwait 5.5\nhide /HUD\nhide /Markers\n"
+        "teleport /Player 5.5 0 11\nlook /Shop/Door\nframes 2\nexpect render:lamps == 9\nscreenshot " + Shot("lit.png") +
+        "\n" + off + "frames 2\nexpect render:lamps == 0\nscreenshot " + Shot("dark.png") + "\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    Png lit, dark;
+    ASSERT_TRUE(lit.Load(Shot("lit.png")));
+    ASSERT_TRUE(dark.Load(Shot("dark.png")));
+    // From the back corner towards the door: floor below, the left wall and the ceiling above.
+    const struct {
+        const char* what;
+        int x0, y0, x1, y1;
+    } areas[] = {{"floor", 300, 520, 1000, 700}, {"left wall", 40, 260, 240, 400}, {"ceiling", 200, 10, 560, 90}};
+    for (const auto& a : areas) {
+        const double on = MeanBrightness(lit, a.x0, a.y0, a.x1, a.y1);
+        const double without = MeanBrightness(dark, a.x0, a.y0, a.x1, a.y1);
+        EXPECT_GT(on, 40.0) << a.what << " is near black with the lamps on";
+        EXPECT_GT(on, without + 12.0) << a.what << ": the lamps add little (" << on << " on, " << without << " off)";
     }
 }
 

@@ -290,7 +290,7 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = uFlatColor; }
 )";
 
-constexpr int kShadowSize = 768;  // texels a side, per cascade
+constexpr int kShadowSize = 512;  // texels a side, per cascade
 constexpr int kCascades = 2;       // side by side in one atlas
 // View depths (m) where each cascade ends: with the usual 60 degrees of
 // view a near texel is about 2 cm, a far one 8.6 cm (the view's own pixel

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "bot/goals.h"
 #include "core/change_texture.h"
@@ -38,6 +36,7 @@ constexpr float kCornerReached = 0.35f;  // m: a route corner this near counts a
 constexpr float kStillSpeed = 0.15f;     // m/s: slower than this while walking is being stuck
 constexpr float kStillSeconds = 1.0f;    // stuck this long: side-step
 constexpr float kSideStepSeconds = 0.6f;
+constexpr int kOffMeshSteps = 12;        // points tried towards the feet for a goal off the navmesh
 
 float Flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -235,7 +234,19 @@ bool Body::WalkTo(const Vec3& goal, float within) {
         sinceRoute_ = 0.0f;
         next_ = 0;
         Navigation* nav = world_.navigation();
-        if (!nav || !nav->FindPath(feet, goal, corners_) || corners_.empty()) corners_.assign(1, goal);
+        if (!nav || !nav->FindPath(feet, goal, corners_) || corners_.empty()) {
+            // The goal is off the navmesh (out in the street): the route to the
+            // navmesh's point nearest it along the way there, then straight on.
+            corners_.assign(1, goal);
+            for (int k = 1; nav && k < kOffMeshSteps; ++k) {
+                const Vec3 near = goal + (feet - goal) * (static_cast<float>(k) / kOffMeshSteps);
+                if (nav->FindPath(feet, near, corners_) && !corners_.empty()) {
+                    corners_.push_back(goal);
+                    break;
+                }
+                corners_.assign(1, goal);
+            }
+        }
         // Off the navmesh (across the street) the route starts at its edge: walk there straight.
         if (Flat(corners_.back(), goal) > within + 1.0f && Flat(feet, corners_.front()) > 2.0f) corners_.assign(1, goal);
         // A goal just off the navmesh's edge (the street by the truck): straight on from the route's end.
@@ -349,7 +360,6 @@ void Autoplay::Tick(float dt) {
         if (cooldown_[i] > 0.0f || !goals_[i]->Wanted(c)) continue;
         if (current_ >= 0) goals_[static_cast<size_t>(current_)]->Reset();
         current_ = static_cast<int>(i);
-        if (getenv("BOTTRACE")) std::fprintf(stderr, "t=%.1f start %s\n", c.world.time().time, goals_[i]->Name());
         sinceProgress_ = 0.0f;
         lastProgress_ = -1;
         c.body.Halt();
@@ -372,7 +382,6 @@ void Autoplay::Tick(float dt) {
         Log::Warning(std::string("autoplay: goal ") + goal.Name() + (stuck ? " made no progress for " : " failed after ") +
                      std::to_string(static_cast<int>(sinceProgress_)) + " s in phase " + std::to_string(goal.phase()) +
                      "; dropped, to be retried");
-        if (getenv("BOTTRACE")) { Vec3 f = c.body.Feet(); std::fprintf(stderr, "  feet %.2f %.2f %.2f\n", f.x, f.y, f.z); }
         cooldown_[static_cast<size_t>(current_)] = kRetrySeconds;
     }
     goal.Reset();

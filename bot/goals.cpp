@@ -825,6 +825,9 @@ public:
     static constexpr int kMostDraws = 40;        // draws on one visit to find an offer of the bot's garment
     static constexpr float kSteerGain = 15.0f;   // degrees off the way that turn the wheel full
     static constexpr float kOvershoot = 8.0f;    // m past the depot's pad that mean the stop was missed
+    static constexpr float kParked = 0.15f;      // m short of its place at which the backing truck brakes
+    static constexpr float kSlowFor = 3.0f;      // m before its place where backing slows
+    static constexpr float kCreep = 1.2f;        // m/s the truck backs its last metres at
 
     const char* Name() const override { return "wholesale contract"; }
     bool Wanted(Context& c) override {
@@ -1033,13 +1036,15 @@ private:
                 break;
             }
             case 3: {
-                const float left = Towards(c, home_, true, -1.0f, false);
-                if (left < 0.6f) {
-                    c.body.Drive(0.0f, 0.0f, true);
-                    if (std::abs(truck->speed()) < 0.05f) Next(0.3f);
-                } else if (left < 3.0f) {
-                    c.body.Drive(-0.4f, 0.0f, false);
-                }
+                // Backed along the road to its place: slow for the last metres, braked on it or once past it.
+                const Transform& t = truck->transform();
+                const Vec3 to = home_ - t.position();
+                const float along = glm::dot(Vec3(to.x, 0.0f, to.z), -Vec3(t.forward().x, 0.0f, t.forward().z));
+                const float speed = std::abs(truck->speed());
+                const bool there = along <= kParked;
+                const bool slow = along < kSlowFor && speed > kCreep;
+                Towards(c, home_, true, along < kSlowFor ? -0.5f : -1.0f, there || slow);
+                if (there && speed < 0.05f) Next(0.3f);
                 break;
             }
             case 4:

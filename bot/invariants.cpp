@@ -197,8 +197,10 @@ Invariants::Check CustomersLeave() {
                 return;
             }
             if (now - it->since > kMostVisit) {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%.0f s", now - it->since);
+                const Vec3 p = c->transform().position();
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "%.0f s, now at %.2f %.2f %.2f", now - it->since, static_cast<double>(p.x),
+                              static_cast<double>(p.y), static_cast<double>(p.z));
                 why = c->gameObject()->Path() + " has been on its visit for " + buf + " (queue place " +
                       S(c->StandIndex) + ", items " + S(c->TotalProduct) + (c->Queued() ? ", queued" : "") +
                       (c->Paid() ? ", paid" : "") + ")";
@@ -333,7 +335,7 @@ void RegisterBotCommands(Console& console) {
                               v = buf;
                               return true;
                           });
-    console.AddCommand("invariants", "checks what the autoplay checks every second (box register, cash, ranges); an error names the first broken",
+    console.AddCommand("invariants", "checks what the autoplay checks every second (box register, cash, ranges, customers' visits); an error names the first broken",
                        [&console, &world](const Console::Args&, std::string& error) {
                            static const Invariants checks;
                            if (!checks.CheckNow(world, nullptr, error)) return false;

@@ -82,6 +82,9 @@ void LoadTruck::Seat(GameObject& o) {
     o.transform().SetRotation(place->rotation());
     // Under the truck, so the box rides with it.
     o.transform().SetParent(transform().parent(), true);
+    // Riding as it was carried: no body of its own against the truck's.
+    if (auto* c = o.GetComponent<Collider>()) c->SetEnabled(false);
+    if (auto* body = o.GetComponent<Rigidbody>()) body->SetKinematic(true);
     BoxObject[slot] = &o;
     ++quantity;
 }

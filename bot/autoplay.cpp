@@ -4,11 +4,16 @@
 #include <cmath>
 
 #include "bot/goals.h"
+#include "core/change_texture.h"
 #include "core/game_manager.h"
+#include "core/saved_keys.h"
+#include "customers/customer_controller.h"
+#include "customers/pay_bill_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/navigation/navigation_service.h"
 #include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
 #include "engine/ui/widgets.h"
 #include "furniture/object_place_controller.h"
 #include "interaction/object_id.h"
@@ -19,6 +24,8 @@
 #include "stock/product_box.h"
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
+#include "wholesale/load_truck.h"
+#include "wholesale/whole_sale_system.h"
 
 namespace hm::bot {
 
@@ -29,6 +36,7 @@ constexpr float kCornerReached = 0.35f;  // m: a route corner this near counts a
 constexpr float kStillSpeed = 0.15f;     // m/s: slower than this while walking is being stuck
 constexpr float kStillSeconds = 1.0f;    // stuck this long: side-step
 constexpr float kSideStepSeconds = 0.6f;
+constexpr int kOffMeshSteps = 12;        // points tried towards the feet for a goal off the navmesh
 
 float Flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -54,6 +62,15 @@ void Game::Read(World& world) {
     boxes.clear();
     shelves.clear();
     machines.clear();
+    bound.clear();
+    flow = nullptr;
+    counter = nullptr;
+    checkoutZone = openSign = nullptr;
+    sale = nullptr;
+    load = nullptr;
+    decor = nullptr;
+    truck = gm ? Live(gm->Vehicle) : nullptr;
+    contractLeft = contractLoaded = 0;
     world.ForEachComponent([&](Component* c) {
         GameObject* o = c->gameObject();
         if (!o || o->destroyed()) return;
@@ -64,7 +81,14 @@ void Game::Read(World& world) {
             if (id->ObjectName == object_names::Computer) computer = o;
             else if (id->ObjectName == object_names::DustBin) dustbin = o;
             else if (id->ObjectName == object_names::BuildingName) saleBoard = o;
-        } else if (auto* p = Exactly<CammondController>(c)) panel = p;
+            else if (id->ObjectName == object_names::ShopOpenClose) openSign = o;
+        } else if (auto* f = Exactly<CustomerController>(c)) flow = f;
+        else if (auto* pb = Exactly<PayBillController>(c)) counter = pb;
+        else if (Exactly<PlayerTrigger>(c)) checkoutZone = o;
+        else if (auto* w = Exactly<WholeSaleSystem>(c)) sale = w;
+        else if (auto* l = Exactly<LoadTruck>(c)) load = l;
+        else if (auto* d = Exactly<ChangeTexture123>(c)) decor = d;
+        else if (auto* p = Exactly<CammondController>(c)) panel = p;
         else if (auto* h = Exactly<PickUpHandler>(c)) hands = h;
         else if (auto* pl = Exactly<ObjectPlaceController>(c)) placement = pl;
         else if (auto* t = Exactly<trigger>(c)) look = t;
@@ -75,18 +99,48 @@ void Game::Read(World& world) {
     std::sort(shelves.begin(), shelves.end(), [](auto* a, auto* b) {
         return a->shelfId.PosTypeIndex * 100 + a->shelfId.PositionIndex < b->shelfId.PosTypeIndex * 100 + b->shelfId.PositionIndex;
     });
+    // Boxes riding the truck are the truck's: no goal takes them off again.
+    if (load) {
+        contractLoaded = load->quantity;
+        std::erase_if(boxes, [&](const ProductBox* b) {
+            for (int k = 0; k < load->quantity && k < static_cast<int>(load->BoxObject.size()); ++k)
+                if (load->BoxObject[static_cast<size_t>(k)].Get() == b->gameObject()) return true;
+            return false;
+        });
+    }
+    if (sale && sale->ApprovelOffer == 1 && world.prefs().GetInt(keys::SelectOffer) == kGarmentType &&
+        world.prefs().GetInt(keys::ClotheTypeIndex) == kGarment) {
+        contractLeft = sale->ApprovelQuantity;
+        int want = contractLeft - contractLoaded;
+        ProductBox* carried = Carried();
+        auto mine = [](const ProductBox* b) {
+            return b->Ptype == kGarmentType && b->Pindex == kGarment && (b->IsFullBox || b->Quantity == ProductBox::kFullBox);
+        };
+        if (carried && mine(carried) && want > 0) bound.push_back(carried), --want;
+        for (ProductBox* b : boxes)
+            if (want > 0 && b != carried && mine(b)) bound.push_back(b), --want;
+    }
+    places.clear();
+    for (ProductBox* b : boxes) places.emplace_back(b, b->transform().position());
     const GameObject* loading = gm ? gm->LoadingScreen.Get() : nullptr;
     started = gm && !(loading && loading->activeSelf()) && world.SceneName() == "GamePlay";
 }
 
 ProductBox* Game::Carried() const { return hands ? hands->CarriedBox() : nullptr; }
 
+bool Game::Bound(const ProductBox* b) const { return std::find(bound.begin(), bound.end(), b) != bound.end(); }
+
+int Game::ContractShort() const {
+    return contractLeft > 0 ? std::max(0, contractLeft - contractLoaded - static_cast<int>(bound.size())) : 0;
+}
+
 int Game::DressRoom() const {
     int room = 0;
     for (const ProductShelf* s : shelves)
         if (s->Accepts(kGarmentType, kGarment)) room += s->MaxQuantity - s->ProductCounter;
     for (const ProductBox* b : boxes)
-        if (b->Ptype == kGarmentType && b->Pindex == kGarment) room -= b->IsFullBox ? ProductBox::kFullBox : b->Quantity;
+        if (b->Ptype == kGarmentType && b->Pindex == kGarment && !Bound(b))
+            room -= b->IsFullBox ? ProductBox::kFullBox : b->Quantity;
     return room;
 }
 
@@ -101,6 +155,14 @@ void Body::BeginFrame(float dt, FirstPersonController* player) {
         modal_ = ModalUp(world_);
     }
     world_.input().move = Vec2(0.0f);
+    Drive(0.0f, 0.0f, false);
+}
+
+void Body::Drive(float throttle, float steer, bool brake) {
+    Input& in = world_.input();
+    in.throttle = std::clamp(throttle, -1.0f, 1.0f);
+    in.steer = std::clamp(steer, -1.0f, 1.0f);
+    in.brake = brake;
 }
 
 FirstPersonController* Body::Player() const {
@@ -133,6 +195,7 @@ Vec3 Body::Eye() const {
 
 void Body::Halt() {
     world_.input().move = Vec2(0.0f);
+    Drive(0.0f, 0.0f, true);
     corners_.clear();
     next_ = 0;
     routeGoal_ = Vec3(1e9f);
@@ -171,9 +234,23 @@ bool Body::WalkTo(const Vec3& goal, float within) {
         sinceRoute_ = 0.0f;
         next_ = 0;
         Navigation* nav = world_.navigation();
-        if (!nav || !nav->FindPath(feet, goal, corners_) || corners_.empty()) corners_.assign(1, goal);
+        if (!nav || !nav->FindPath(feet, goal, corners_) || corners_.empty()) {
+            // The goal is off the navmesh (out in the street): the route to the
+            // navmesh's point nearest it along the way there, then straight on.
+            corners_.assign(1, goal);
+            for (int k = 1; nav && k < kOffMeshSteps; ++k) {
+                const Vec3 near = goal + (feet - goal) * (static_cast<float>(k) / kOffMeshSteps);
+                if (nav->FindPath(feet, near, corners_) && !corners_.empty()) {
+                    corners_.push_back(goal);
+                    break;
+                }
+                corners_.assign(1, goal);
+            }
+        }
         // Off the navmesh (across the street) the route starts at its edge: walk there straight.
         if (Flat(corners_.back(), goal) > within + 1.0f && Flat(feet, corners_.front()) > 2.0f) corners_.assign(1, goal);
+        // A goal just off the navmesh's edge (the street by the truck): straight on from the route's end.
+        else if (Flat(corners_.back(), goal) > within) corners_.push_back(goal);
     }
     while (next_ + 1 < corners_.size() && Flat(feet, corners_[next_]) < kCornerReached) ++next_;
     const Vec3 to = corners_[next_];
@@ -252,6 +329,12 @@ bool Autoplay::Quiet() const {
     if (!g.started || !g.gm || !g.hands || !g.placement) return false;
     if (g.hands->pickupObjects.IsPickUp || g.hands->Flying() || g.hands->Placing()) return false;
     if (ModalUp(ctx_->world) || !ctx_->body.Player()) return false;
+    // Boxes on the truck are not saved there, and the truck's place is not saved at all.
+    if (g.contractLoaded > 0 || (g.truck && g.truck->acceptInput)) return false;
+    for (const auto& [box, at] : g.places) {
+        const ProductBox* b = Live(box);
+        if (b && Distance(b->transform().position(), at) > 0.002f) return false;
+    }
     const GameObject* bar = g.placement->slider ? g.placement->slider->gameObject() : nullptr;
     return !(bar && bar->activeInHierarchy());
 }

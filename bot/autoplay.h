@@ -33,8 +33,10 @@ namespace bot {
 struct Stats {
     int itemsMade = 0;      // garments in the boxes the machines released, counted when picked up
     int itemsStocked = 0;   // items put onto shelves
-    int itemsSold = 0;      // customers' purchases (none until customers come)
-    int contracts = 0;      // wholesale contracts delivered (none until wholesale comes)
+    int itemsSold = 0;      // items customers paid for at the counter
+    int customersServed = 0;
+    int contracts = 0;      // wholesale contracts delivered and paid
+    int decorations = 0;    // wall styles bought
     int orders = 0;         // orders placed on the computer
     int goalsDone = 0;
     int goalsDropped = 0;
@@ -79,6 +81,8 @@ public:
     bool Shown(const std::string& path) const;
     // Types into a shown, interactable input field.
     bool Type(const std::string& path, const std::string& text);
+    // The driving input of this frame (the vehicle reads it): pedal -1..1, wheel -1..1, brake.
+    void Drive(float throttle, float steer, bool brake);
     void Halt();
 
     static constexpr float kTurnRate = 540.0f;  // degrees per second of game time

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/change_texture.h"
 #include "core/game_manager.h"
 #include "core/main_menu.h"
 #include "core/saved_keys.h"
+#include "customers/customer_controller.h"
+#include "customers/pay_bill_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/colliders.h"
 #include "engine/player/first_person.h"
+#include "engine/player/vehicle.h"
 #include "engine/ui/widgets.h"
 #include "furniture/object_place_controller.h"
 #include "interaction/object_id.h"
@@ -20,6 +24,8 @@
 #include "stock/product_box.h"
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
+#include "wholesale/load_truck.h"
+#include "wholesale/whole_sale_system.h"
 
 namespace hm::bot {
 
@@ -377,7 +383,8 @@ public:
     const char* Name() const override { return "stock a shelf"; }
     bool Wanted(Context& c) override {
         if (!c.game.started || !c.body.Walking()) return false;
-        if (ProductBox* b = c.game.Carried()) return b->Ptype >= 1 && b->Quantity > 0 && ShelfFor(c, *b);
+        if (ProductBox* b = c.game.Carried())
+            return b->Ptype >= 1 && b->Quantity > 0 && !c.game.Bound(b) && ShelfFor(c, *b);
         if (Carrying(c)) return false;
         return Lying(c) != nullptr;
     }
@@ -445,7 +452,7 @@ private:
     }
     static ProductBox* Lying(Context& c) {
         for (ProductBox* b : c.game.boxes)
-            if (b->Ptype >= 1 && b->Quantity > 0 && Takeable(b) && ShelfFor(c, *b)) return b;
+            if (b->Ptype >= 1 && b->Quantity > 0 && Takeable(b) && !c.game.Bound(b) && ShelfFor(c, *b)) return b;
         return nullptr;
     }
     Ref<ProductShelf> shelf_;
@@ -592,7 +599,7 @@ private:
             if (buy(StoreInventory::kFurnitureType, kRack, 1) || buy(StoreInventory::kFurnitureType, kRail, 1))
                 room += 8;
         }
-        if (room + 8 * shelfComing < ProductBox::kFullBox) return;
+        if (room + 8 * shelfComing < ProductBox::kFullBox && c.game.ContractShort() == 0) return;
         int a, b, na, nb;
         Needs(c, a, b, na, nb);
         if (a < 0) return;
@@ -622,7 +629,8 @@ public:
     const char* Name() const override { return "make garments"; }
     bool Wanted(Context& c) override {
         if (!c.game.started || !c.body.Walking() || Carrying(c) || !c.game.inventory) return false;
-        return Idle(c) && MaterialsFor(c) && c.game.DressRoom() >= ProductBox::kFullBox &&
+        return Idle(c) && MaterialsFor(c) &&
+               (c.game.DressRoom() >= ProductBox::kFullBox || c.game.ContractShort() > 0) &&
                c.game.inventory->FreeSlots() > 0;
     }
     Status Step(Context& c) override {
@@ -726,6 +734,394 @@ private:
     float left_ = 0.0f;
 };
 
+// ---- the shop opened at its sign once a shelf holds stock
+
+class OpenShop final : public Goal {
+public:
+    const char* Name() const override { return "open the shop"; }
+    bool Wanted(Context& c) override {
+        if (!c.game.started || !c.body.Walking() || !c.game.flow || !c.game.openSign || c.game.flow->IsOpen != 0)
+            return false;
+        if (c.world.prefs().GetInt(keys::BuyBuilding) != 1) return false;
+        return std::any_of(c.game.shelves.begin(), c.game.shelves.end(),
+                           [](const ProductShelf* s) { return s->ProductCounter > 0; });
+    }
+    Status Step(Context& c) override {
+        if (Pausing(c)) return Status::Running;
+        GameObject* sign = c.game.openSign;
+        GameManager* gm = c.game.gm;
+        if (!sign || !gm || !c.game.flow) return Status::Failed;
+        if (c.game.flow->IsOpen == 1) return Status::Done;
+        if (phase_ == 0) {
+            // In front of the board, out on the pavement: from the doorway the frame is in the way.
+            const Transform& t = sign->transform();
+            if (c.body.WalkTo(t.position() - t.forward() * 1.6f, 0.5f)) Next();
+        } else if (c.body.Face(CentreOf(sign)) && LooksAt(c, sign) && c.body.Press(gm->UIButtons.ShopOpenCloseBtn.Get())) {
+            Next(0.5f);
+        }
+        return Status::Running;
+    }
+};
+
+// ---- a customer at the counter: into the volume behind it, Scan per item, once more for the bill
+
+class ServeCheckout final : public Goal {
+public:
+    const char* Name() const override { return "serve at the counter"; }
+    bool Wanted(Context& c) override {
+        const PayBillController* counter = c.game.counter;
+        if (!c.game.started || !c.body.Walking() || !counter || !c.game.checkoutZone || !c.game.gm) return false;
+        return counter->Serving() || HeadOnItsWay(c);
+    }
+    Status Step(Context& c) override {
+        if (Pausing(c)) return Status::Running;
+        PayBillController* counter = c.game.counter;
+        GameManager* gm = c.game.gm;
+        GameObject* zone = c.game.checkoutZone;
+        if (!counter || !gm || !zone) return Status::Failed;
+        GameObject* scan = gm->UIButtons.ScanButton.Get();
+        const Vec3 scanner = counter->p2 ? counter->p2->position() : CentreOf(zone);
+        if (phase_ == 0) {
+            if (c.body.WalkTo(zone->transform().position(), 0.4f)) Next();
+            return Status::Running;
+        }
+        c.body.Face(scanner);
+        if (phase_ == 1) {
+            // The customer walks up; the counter takes its items when it arrives.
+            if (counter->Serving() && scan && scan->activeInHierarchy()) Next(0.2f);
+            else if (!counter->Serving() && !HeadOnItsWay(c)) return Status::Done;
+            return Status::Running;
+        }
+        if (!counter->Serving()) return Status::Done;
+        if (counter->IsCompleteCircle) return Status::Running;  // an item glides to the scanner
+        const customer* who = Live(counter->Customer);
+        const bool pays = counter->ScanQuantity <= 0;
+        const int bill = counter->buyDetail.TotalBill;
+        const int items = who ? who->TotalProduct : 0;
+        if (!c.body.Press(scan)) return Status::Running;
+        if (pays) {
+            c.ledger.Record(bill);
+            c.stats.itemsSold += items;
+            ++c.stats.customersServed;
+        }
+        Next(0.1f);
+        return Status::Running;
+    }
+
+private:
+    // The head of the queue has picked what it wanted and walks to the counter.
+    static bool HeadOnItsWay(const Context& c) {
+        const customer* head = c.game.flow ? c.game.flow->Head() : nullptr;
+        return head && head->StandIndex == 0 && head->TPick > 0 && head->ShopingCount >= head->TPick;
+    }
+};
+
+// ---- a wholesale contract: taken on the computer, its full boxes loaded on
+// the truck, the truck driven to the depot, unloaded and back
+
+class Wholesale final : public CarryGoal {
+public:
+    static constexpr int kShelfStock = 8;        // items on the shelves before the bot takes a contract
+    static constexpr int kMostDraws = 40;        // draws on one visit to find an offer of the bot's garment
+    static constexpr float kSteerGain = 15.0f;   // degrees off the way that turn the wheel full
+    static constexpr float kOvershoot = 8.0f;    // m past the depot's pad that mean the stop was missed
+    static constexpr float kParked = 0.15f;      // m short of its place at which the backing truck brakes
+    static constexpr float kSlowFor = 3.0f;      // m before its place where backing slows
+    static constexpr float kCreep = 1.2f;        // m/s the truck backs its last metres at
+
+    const char* Name() const override { return "wholesale contract"; }
+    bool Wanted(Context& c) override {
+        const Game& g = c.game;
+        if (!g.started || !g.sale || !g.load || !g.truck || !g.computer || !g.gm) return false;
+        if (g.truck->acceptInput) return true;  // at the wheel: drive on
+        if (!c.body.Walking()) return false;
+        if (!parked_) {
+            home_ = g.truck->transform().position();
+            parked_ = true;
+        }
+        if (g.sale->ApprovelOffer == 1) {
+            if (g.contractLeft <= 0) return false;  // not of the bot's garment: left alone
+            if (ProductBox* b = g.Carried()) return Loadable(c, b);
+            if (Carrying(c)) return false;
+            if (g.contractLoaded >= g.contractLeft) return true;
+            return NextBox(c) != nullptr;
+        }
+        if (Carrying(c) || g.machines.empty() || !g.flow || g.flow->IsOpen != 1) return false;
+        int stock = 0;
+        for (const ProductShelf* s : g.shelves) stock += s->ProductCounter;
+        return stock >= kShelfStock;
+    }
+    Status Step(Context& c) override {
+        if (Pausing(c)) return Status::Running;
+        Game& g = c.game;
+        if (!g.sale || !g.load || !g.truck || !g.gm) return Status::Failed;
+        if (phase_ == 0) {
+            if (g.truck->acceptInput) {
+                mode_ = Mode::Drive;
+                phase_ = g.contractLoaded > 0 ? 2 : 3;
+            } else if (g.sale->ApprovelOffer != 1) {
+                mode_ = Mode::Take;
+            } else if (g.Carried()) {
+                mode_ = Mode::Load;
+                phase_ = 3;
+            } else if (g.contractLoaded >= g.contractLeft) {
+                mode_ = Mode::Drive;
+            } else {
+                ProductBox* b = NextBox(c);
+                if (!b) return Status::Failed;
+                mode_ = Mode::Load;
+                fetch_.Start(b);
+                phase_ = 10;
+            }
+        }
+        switch (mode_) {
+            case Mode::Take: return Take(c);
+            case Mode::Load: return Load(c);
+            case Mode::Drive: return Drive(c);
+        }
+        return Status::Failed;
+    }
+    void Reset() override {
+        Goal::Reset();
+        draws_ = 0;
+        moved_ = 0.0f;
+    }
+
+private:
+    enum class Mode { Take, Load, Drive };
+
+    static bool Loadable(const Context& c, const ProductBox* b) {
+        return c.game.Bound(b) && b->Quantity == ProductBox::kFullBox && !b->IsFullBox;
+    }
+    static ProductBox* NextBox(const Context& c) {
+        if (c.game.contractLoaded >= static_cast<int>(c.game.load->Position.size())) return nullptr;
+        for (ProductBox* b : c.game.bound)
+            if (Loadable(c, b) && Takeable(b)) return b;
+        return nullptr;
+    }
+    // Beside the truck's bed, where its load volume is looked at.
+    static Vec3 Side(const Context& c) {
+        const Transform& t = c.game.truck->transform();
+        const Vec3 f = t.forward();
+        const Vec3 side = glm::normalize(glm::cross(Vec3(f.x, 0.0f, f.z), Vec3(0.0f, 1.0f, 0.0f)));
+        return t.position() + side * 2.2f - Vec3(f.x, 0.0f, f.z) * 0.9f;
+    }
+    static Vec3 Bed(const Context& c) {
+        const Transform& t = c.game.truck->transform();
+        return t.position() + Vec3(0.0f, 1.2f, 0.0f) - t.forward() * 0.9f;
+    }
+
+    Status Take(Context& c) {
+        GameManager* gm = c.game.gm;
+        WholeSaleSystem* sale = c.game.sale;
+        GameObject* computer = c.game.computer;
+        if (!computer) return Status::Failed;
+        switch (phase_) {
+            case 0:
+                if (c.body.WalkTo(computer->transform().position(), kNearThing)) Next();
+                break;
+            case 1:
+                if (c.body.Face(CentreOf(computer)) && LooksAt(c, computer) && c.body.Press(gm->UIButtons.ComputerBtn.Get()))
+                    Next(0.5f);
+                break;
+            case 2:
+                if (c.body.Press(Screen("TabButtonWholesale"))) Next();
+                break;
+            case 3: {
+                // Offer 1 is of dresses; drawn again until its garment is the bot's and its boxes fit the truck once.
+                const int boxes = sale->offer.quantity.empty() ? 0 : sale->offer.quantity[0];
+                const bool fits = draws_ > 0 && sale->Drawn(kGarmentType) == kGarment && boxes >= 1 &&
+                                  boxes <= static_cast<int>(c.game.load->Position.size());
+                if (fits) {
+                    Next(0.2f);
+                } else if (draws_ >= kMostDraws) {
+                    phase_ = 6;
+                } else if (c.body.Press(Screen("TabWholesale/DrawButton"))) {
+                    ++draws_;
+                    Progress();
+                }
+                break;
+            }
+            case 4:
+                if (c.body.Press(Screen("TabWholesale/Offer1"))) Next(0.3f);
+                break;
+            case 5:
+                if (sale->Selected() == kGarmentType && sale->SelectedGarment() == kGarment &&
+                    c.body.Press(Screen("TabWholesale/OfferPanel/ApproveButton")))
+                    Next(0.5f);
+                break;
+            case 6:
+                // A warning or an ad over the screen is the panels goal's.
+                if (c.body.Press(Screen("ExitButton")) || ModalUp(c.world)) Next();
+                break;
+            default:
+                return sale->ApprovelOffer == 1 ? Status::Done : Status::Failed;
+        }
+        return Status::Running;
+    }
+
+    Status Load(Context& c) {
+        if (phase_ >= 10) return Fetching(c) < 0 ? Status::Failed : Status::Running;
+        GameManager* gm = c.game.gm;
+        GameObject* truck = c.game.truck->gameObject();
+        if (phase_ == 3) {
+            const ProductBox* b = c.game.Carried();
+            if (!b || !Loadable(c, b)) return Status::Failed;
+            if (c.body.WalkTo(Side(c), 0.6f)) Next();
+        } else if (phase_ == 4) {
+            loadedBefore_ = c.game.contractLoaded;
+            if (c.body.Face(Bed(c)) && LooksAt(c, truck) && c.body.Press(gm->UIButtons.LoadButton.Get())) Next(0.2f);
+        } else if (!Carrying(c)) {
+            return c.game.contractLoaded > loadedBefore_ ? Status::Done : Status::Failed;
+        }
+        return Status::Running;
+    }
+
+    // The wheel turned to head the truck at `to` (backing, its tail at `to`); the flat distance left.
+    float Towards(Context& c, const Vec3& to, bool backing, float pedal, bool brake) {
+        const Transform& t = c.game.truck->transform();
+        const Vec3 f = t.forward(), p = t.position();
+        const Vec3 d = backing ? p - to : to - p;
+        float e = glm::degrees(std::atan2(d.x, d.z) - std::atan2(f.x, f.z));
+        while (e > 180.0f) e -= 360.0f;
+        while (e < -180.0f) e += 360.0f;
+        // A positive wheel turns the truck's heading down (to its right) going forward, up backing.
+        const float steer = std::clamp(e / kSteerGain, -1.0f, 1.0f) * (backing ? 1.0f : -1.0f);
+        c.body.Drive(brake ? 0.0f : pedal, steer, brake);
+        const float moved = std::hypot(p.x - last_.x, p.z - last_.z);
+        last_ = p;
+        if ((moved_ += moved) >= 1.0f) moved_ = 0.0f, Progress();
+        return std::hypot(to.x - p.x, to.z - p.z);
+    }
+
+    Status Drive(Context& c) {
+        GameManager* gm = c.game.gm;
+        VehicleController* truck = c.game.truck;
+        LoadTruck* load = c.game.load;
+        GameObject* unload = load->Unloadbutton.Get();
+        const GameObject* pad = c.game.sale->ship.GreenObject.Get();
+        switch (phase_) {
+            case 0:
+                if (c.body.WalkTo(Side(c), 0.6f)) Next();
+                break;
+            case 1:
+                if (Carrying(c)) return Status::Failed;
+                if (c.body.Face(Bed(c) - Vec3(0.0f, 0.4f, 0.0f)) && LooksAt(c, truck->gameObject()) &&
+                    c.body.Press(gm->UIButtons.VehicleEnterButton.Get())) {
+                    last_ = truck->transform().position();
+                    Next(0.5f);
+                }
+                break;
+            case 2: {
+                if (!pad) return Status::Failed;
+                const Vec3 to = pad->transform().position();
+                const bool there = unload && unload->activeInHierarchy();
+                const float left = Towards(c, to, false, 1.0f, there);
+                if (there && std::abs(truck->speed()) < 0.05f) {
+                    WholeSaleSystem* sale = c.game.sale;
+                    const int price = c.world.prefs().GetInt(keys::OfferPrice);
+                    const bool completes = sale->ApprovelOffer == 1 && c.game.contractLoaded >= sale->ApprovelQuantity;
+                    if (c.body.Press(unload)) {
+                        if (completes) {
+                            c.ledger.Record(price);
+                            ++c.stats.contracts;
+                        }
+                        Next(0.5f);
+                    }
+                } else if (!there && left < 1.0f && std::abs(truck->speed()) < 0.05f) {
+                    return Status::Failed;  // on the pad and no unloading offered
+                } else if (!there && truck->transform().position().x > to.x + kOvershoot) {
+                    phase_ = 3;  // missed it: back home, and the goal tries again
+                }
+                break;
+            }
+            case 3: {
+                // Backed along the road to its place: slow for the last metres, braked on it or once past it.
+                const Transform& t = truck->transform();
+                const Vec3 to = home_ - t.position();
+                const float along = glm::dot(Vec3(to.x, 0.0f, to.z), -Vec3(t.forward().x, 0.0f, t.forward().z));
+                const float speed = std::abs(truck->speed());
+                const bool there = along <= kParked;
+                const bool slow = along < kSlowFor && speed > kCreep;
+                Towards(c, home_, true, along < kSlowFor ? -0.5f : -1.0f, there || slow);
+                if (there && speed < 0.05f) Next(0.3f);
+                break;
+            }
+            case 4:
+                c.body.Drive(0.0f, 0.0f, true);
+                if (c.body.Press(gm->UIButtons.VehicleExitButton.Get())) Next(0.5f);
+                break;
+            default:
+                return c.body.Player() ? Status::Done : Status::Running;
+        }
+        return Status::Running;
+    }
+
+    Mode mode_ = Mode::Take;
+    int draws_ = 0;
+    int loadedBefore_ = 0;
+    bool parked_ = false;
+    Vec3 home_{0.0f};  // where the truck stands when it is not driven
+    Vec3 last_{0.0f};
+    float moved_ = 0.0f;
+};
+
+// ---- once in a run, with cash to spare: a wall style bought on the Decor tab
+
+class Decorate final : public Goal {
+public:
+    static constexpr int kSpare = 1000;  // cash kept beyond the style's price
+    static constexpr int kStyle = 1;     // the wall style bought (brick)
+
+    const char* Name() const override { return "decorate"; }
+    bool Wanted(Context& c) override {
+        const Game& g = c.game;
+        if (c.decorated || !g.started || !c.body.Walking() || Carrying(c) || !g.decor || !g.computer || !g.gm) return false;
+        return g.flow && g.flow->IsOpen == 1 && g.gm->YourCash >= g.decor->price + kSpare;
+    }
+    Status Step(Context& c) override {
+        if (Pausing(c)) return Status::Running;
+        GameManager* gm = c.game.gm;
+        GameObject* computer = c.game.computer;
+        const ChangeTexture123* decor = c.game.decor;
+        if (!gm || !computer || !decor) return Status::Failed;
+        switch (phase_) {
+            case 0:
+                if (c.body.WalkTo(computer->transform().position(), kNearThing)) Next();
+                break;
+            case 1:
+                if (c.body.Face(CentreOf(computer)) && LooksAt(c, computer) && c.body.Press(gm->UIButtons.ComputerBtn.Get()))
+                    Next(0.5f);
+                break;
+            case 2:
+                if (c.body.Press(Screen("TabButtonDecor"))) Next();
+                break;
+            case 3: {
+                if (gm->YourCash < decor->price) return Status::Failed;
+                const int price = decor->price;
+                if (c.body.Press(Screen("TabDecor/Wall" + std::to_string(kStyle) + "/BuyButton"))) {
+                    c.ledger.Record(-price);
+                    c.decorated = true;
+                    ++c.stats.decorations;
+                    Next(0.5f);
+                }
+                break;
+            }
+            case 4:
+                // The walls change behind the progress bar; the screen comes back a second after.
+                if (c.body.Shown(kScreen)) Next(0.3f);
+                else Progress();
+                break;
+            case 5:
+                if (c.body.Press(Screen("ExitButton")) || ModalUp(c.world)) Next();
+                break;
+            default:
+                return Status::Done;
+        }
+        return Status::Running;
+    }
+};
+
 }  // namespace
 
 std::vector<std::unique_ptr<Goal>> MakeGoals() {
@@ -733,17 +1129,17 @@ std::vector<std::unique_ptr<Goal>> MakeGoals() {
     g.push_back(std::make_unique<Menu>());
     g.push_back(std::make_unique<NameShop>());
     g.push_back(std::make_unique<Panels>());
-    // customers: ServeCheckout goes here.
+    g.push_back(std::make_unique<ServeCheckout>());
     g.push_back(std::make_unique<BuyShop>());
     g.push_back(std::make_unique<PlaceFurniture>());
-    // customers: OpenShop goes here.
+    g.push_back(std::make_unique<OpenShop>());
     g.push_back(std::make_unique<BinEmpty>());
     g.push_back(std::make_unique<StockShelf>());
-    // wholesale: Wholesale goes here.
+    g.push_back(std::make_unique<Wholesale>());
     g.push_back(std::make_unique<PutDown>());
     g.push_back(std::make_unique<Order>());
     g.push_back(std::make_unique<Produce>());
-    // decoration: Decorate goes here.
+    g.push_back(std::make_unique<Decorate>());
     g.push_back(std::make_unique<Stroll>());
     return g;
 }

@@ -5,23 +5,13 @@
 // it moves on (a goal whose phase does not change for Autoplay::kStuckSeconds
 // is dropped). A goal starts again from its first phase after Reset().
 //
-// The order in MakeGoals() is the priority: panels first, then the shop's
-// road (buy and name, place furniture, stock shelves, order, produce), then
-// idling. Extension points, for what the game will have:
-//  - customers: a ServeCheckout goal (after Panels) that, while a customer
-//    waits at the counter, walks to it, looks at each item and presses Scan
-//    (F), then records the payment in ctx.ledger (+bill) and stats.itemsSold;
-//    and an OpenShop goal (after PlaceFurniture) pressing the open/close
-//    sign's button once shelves hold stock. Invariants gets the "every
-//    customer leaves within 120 s" check filled in (bot/invariants.cpp).
-//  - wholesale: a Wholesale goal (after Stock) taking an offer on the
-//    computer's Wholesale tab, carrying its full boxes to the truck (Load,
-//    E), driving (VehicleEnter, Input.throttle/steer) and delivering; the
-//    payment recorded in ctx.ledger, stats.contracts counted.
-//  - decoration: a Decorate goal (before Idle) buying one wall style on the
-//    Decor tab once cash is plentiful; its price recorded in ctx.ledger.
-// Add the class here, its Make in MakeGoals() at its place, or at run time
-// with Autoplay::AddGoal.
+// The order in MakeGoals() is the priority: panels first, then serving a
+// customer waiting at the counter, then the shop's road (buy and name,
+// place furniture, open the shop, stock shelves, a wholesale contract,
+// order, produce), then decorating once and idling. Every payment and
+// purchase the bot makes goes into ctx.ledger at the press that makes it.
+// Add a goal's class in goals.cpp, its Make in MakeGoals() at its place, or
+// at run time with Autoplay::AddGoal.
 #include <memory>
 #include <random>
 #include <string>
@@ -33,7 +23,13 @@
 namespace hm {
 
 class CammondController;
+class ChangeTexture123;
+class CustomerController;
 class GameManager;
+class LoadTruck;
+class PayBillController;
+class VehicleController;
+class WholeSaleSystem;
 class ObjectPlaceController;
 class PickUpHandler;
 class ProductBox;
@@ -67,10 +63,33 @@ struct Game {
     std::vector<ProductBox*> boxes;
     std::vector<ProductShelf*> shelves;
     std::vector<StichingMachine*> machines;
+    // Customers and the counter.
+    CustomerController* flow = nullptr;
+    PayBillController* counter = nullptr;
+    GameObject* checkoutZone = nullptr;  // the volume behind the counter the Scan button is offered in
+    GameObject* openSign = nullptr;
+    // Wholesale: the offers, the truck and its load volume.
+    WholeSaleSystem* sale = nullptr;
+    VehicleController* truck = nullptr;
+    LoadTruck* load = nullptr;
+    ChangeTexture123* decor = nullptr;
     bool started = false;  // the shop scene is past its loading screen
+    // The approved contract, when one is and it is of the bot's garment:
+    // boxes still to deliver, boxes riding the truck, and the full or filling
+    // boxes bound for it (the first by slot, the carried one first), which
+    // the shelves leave alone.
+    int contractLeft = 0;
+    int contractLoaded = 0;
+    std::vector<ProductBox*> bound;
+    // Every box's place as this frame began: a box that moves since (pushed
+    // by a customer's or the player's walk) is not at rest nor saved yet.
+    std::vector<std::pair<Ref<ProductBox>, Vec3>> places;
 
     void Read(World& world);
     ProductBox* Carried() const;
+    bool Bound(const ProductBox* b) const;
+    // Full boxes of the contract's garment still wanted beyond those bound to it.
+    int ContractShort() const;
     // Free places for dresses on the shelves, minus what lying boxes will bring.
     int DressRoom() const;
 };
@@ -84,6 +103,7 @@ struct Context {
     Stats stats;
     std::mt19937 rng;
     float dt = 0.0f;
+    bool decorated = false;  // the walls were bought in this run (decoration is not saved)
 };
 
 enum class Status { Running, Done, Failed };

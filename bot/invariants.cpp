@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "bot/autoplay.h"
 #include "bot/goals.h"
 #include "core/game_manager.h"
 #include "core/saved_keys.h"
+#include "customers/customer.h"
 #include "engine/console/console.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
@@ -167,9 +169,47 @@ bool Ranges(World& world, std::string& why) {
     return true;
 }
 
-// Customers come with their own folder; until then there is none to wait for.
-// Filled in there: every customer's time in the shop below 120 s of game time.
-bool CustomersLeave(World&, std::string&) { return true; }
+// Every customer's visit, from the moment a check first sees it out of the
+// pool to its return there, is shorter than kMostVisit of game time. Each
+// check keeps the visits it has seen (customers by reference, so a new scene
+// starts a new account).
+constexpr double kMostVisit = 120.0;
+
+Invariants::Check CustomersLeave() {
+    struct Visit {
+        Ref<customer> who;
+        double since;
+    };
+    auto seen = std::make_shared<std::vector<Visit>>();
+    return [seen](World& world, std::string& why) {
+        const double now = world.time().time;
+        std::erase_if(*seen, [](const Visit& v) {
+            const customer* c = v.who.Get();
+            return !c || c->gameObject()->destroyed() || !c->OnVisit();
+        });
+        bool ok = true;
+        world.ForEachComponent([&](Component* comp) {
+            auto* c = Exactly<customer>(comp);
+            if (!ok || !c || !c->gameObject() || c->gameObject()->destroyed() || !c->OnVisit()) return;
+            auto it = std::find_if(seen->begin(), seen->end(), [&](const Visit& v) { return v.who.Get() == c; });
+            if (it == seen->end()) {
+                seen->push_back({Ref<customer>(c), now});
+                return;
+            }
+            if (now - it->since > kMostVisit) {
+                const Vec3 p = c->transform().position();
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "%.0f s, now at %.2f %.2f %.2f", now - it->since, static_cast<double>(p.x),
+                              static_cast<double>(p.y), static_cast<double>(p.z));
+                why = c->gameObject()->Path() + " has been on its visit for " + buf + " (queue place " +
+                      S(c->StandIndex) + ", items " + S(c->TotalProduct) + (c->Queued() ? ", queued" : "") +
+                      (c->Paid() ? ", paid" : "") + ")";
+                ok = false;
+            }
+        });
+        return ok;
+    };
+}
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -204,7 +244,7 @@ Invariants::Invariants() {
     Add("box register", &BoxRegister);
     Add("cash", &Cash);
     Add("ranges", &Ranges);
-    Add("every customer leaves within 120 s", &CustomersLeave);
+    Add("every customer leaves within 120 s", CustomersLeave());
 }
 
 void Invariants::Add(std::string name, Check check) { checks_.push_back({std::move(name), std::move(check)}); }
@@ -295,7 +335,7 @@ void RegisterBotCommands(Console& console) {
                               v = buf;
                               return true;
                           });
-    console.AddCommand("invariants", "checks what the autoplay checks every second (box register, cash, ranges); an error names the first broken",
+    console.AddCommand("invariants", "checks what the autoplay checks every second (box register, cash, ranges, customers' visits); an error names the first broken",
                        [&console, &world](const Console::Args&, std::string& error) {
                            static const Invariants checks;
                            if (!checks.CheckNow(world, nullptr, error)) return false;

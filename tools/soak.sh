@@ -2,7 +2,8 @@
 # The ten-hour soak: 10 simulated hours of autoplay headless from a new game,
 # every invariant checked each simulated second and the reload check each
 # minute; reports the peak RSS after hour 1 and hour 10 and fails when an
-# invariant broke or the peak grew by more than 10 % between them. Not run by
+# invariant broke, the peak grew by more than 10 % between them, or the run
+# sold nothing at the counter or delivered no wholesale contract. Not run by
 # CI (about an hour of real time or more on a loaded machine).
 #   tools/soak.sh [HOURS] [SEED]     (defaults 10 and 1; builds build/test first)
 set -eu
@@ -23,6 +24,13 @@ tail -n 1 "$log"
 if [ "$status" -ne 0 ]; then
     tail -n 5 "$dir/soak.err"
     echo "soak: the run ended with status $status"
+    exit 1
+fi
+summary=$(grep '^autoplay: [0-9]* simulated s' "$log" | tail -n 1)
+sold=$(echo "$summary" | sed -n 's/.* sold \([0-9]*\);.*/\1/p')
+contracts=$(echo "$summary" | sed -n 's/.* contracts \([0-9]*\);.*/\1/p')
+if [ "${sold:-0}" -eq 0 ] || [ "${contracts:-0}" -eq 0 ]; then
+    echo "soak: sold ${sold:-?} items and delivered ${contracts:-?} contracts; both must be above 0"
     exit 1
 fi
 first=$(sed -n 's/^autoplay: hour 1: peak RSS \([0-9.]*\) MB$/\1/p' "$log")

@@ -1,5 +1,7 @@
 #include "wholesale/load_truck.h"
 
+#include <algorithm>
+
 #include "core/game_manager.h"
 #include "core/saved_keys.h"
 #include "engine/core/world.h"
@@ -68,16 +70,67 @@ void LoadTruck::LoadButton() {
     }
     if (quantity < 0 || quantity >= static_cast<int>(Position.size())) return;  // full: the hands keep it
     const size_t slot = static_cast<size_t>(quantity);
-    const Transform* place = Position[slot].Get();
-    if (!place || slot >= BoxObject.size()) return;
+    if (!Position[slot] || slot >= BoxObject.size()) return;
     hands->RelaseButton();
-    GameObject* o = Box.Get();
-    o->transform().SetPosition(place->position());
-    o->transform().SetRotation(place->rotation());
+    Seat(*Box.Get());
+}
+
+void LoadTruck::Seat(GameObject& o) {
+    const size_t slot = static_cast<size_t>(quantity);
+    const Transform* place = Position[slot].Get();
+    o.transform().SetPosition(place->position());
+    o.transform().SetRotation(place->rotation());
     // Under the truck, so the box rides with it.
-    o->transform().SetParent(transform().parent(), true);
-    BoxObject[slot] = o;
+    o.transform().SetParent(transform().parent(), true);
+    // Riding as it was carried: no body of its own against the truck's.
+    if (auto* c = o.GetComponent<Collider>()) c->SetEnabled(false);
+    if (auto* body = o.GetComponent<Rigidbody>()) body->SetKinematic(true);
+    BoxObject[slot] = &o;
     ++quantity;
+}
+
+void LoadTruck::Start() {
+    // The boxes come back in the stock's own Start, before or after this one:
+    // looked for now and again at the first physics step, before they can fall.
+    TakeBackLoad();
+}
+
+void LoadTruck::FixedUpdate() {
+    if (tookBack_) return;
+    tookBack_ = true;
+    TakeBackLoad();
+}
+
+void LoadTruck::TakeBackLoad() {
+    const WholeSaleSystem* sale = Live(saleSystem);
+    if (!sale || sale->ApprovelOffer != 1) return;
+    const Prefs& prefs = world().prefs();
+    const int type = prefs.GetInt(keys::SelectOffer, 0);
+    const int index = prefs.GetInt(keys::ClotheTypeIndex, 0);
+    const auto* volume = gameObject()->GetComponent<BoxCollider>();
+    if (!volume) return;
+    // Where the bed's boxes were saved: over the load volume's floor plan (the
+    // truck may have been parked a little off its place when they were).
+    const Transform& t = transform();
+    const Quat back = glm::inverse(t.rotation());
+    const Vec3 half = volume->size * t.lossyScale() * 0.5f;
+    std::vector<std::pair<int, GameObject*>> found;
+    world().ForEachComponent([&](Component* c) {
+        auto* box = dynamic_cast<ProductBox*>(c);
+        GameObject* o = c->gameObject();
+        if (!box || !o || o->destroyed() || box->Ptype != type || box->Pindex != index ||
+            box->Quantity != ProductBox::kFullBox || box->IsFullBox)
+            return;
+        const Vec3 local = back * (o->transform().position() - t.TransformPoint(volume->center));
+        if (std::abs(local.x) <= half.x && std::abs(local.z) <= half.z) found.emplace_back(box->BoxIndex, o);
+    });
+    std::sort(found.begin(), found.end());
+    for (const auto& [slot, o] : found) {
+        (void)slot;
+        if (quantity < 0 || quantity >= static_cast<int>(std::min(Position.size(), BoxObject.size()))) return;
+        if (!Position[static_cast<size_t>(quantity)]) return;
+        Seat(*o);
+    }
 }
 
 void LoadTruck::UnloadButton() {

@@ -1,8 +1,8 @@
 // The autoplay: a bot playing the whole road from a new game headless with
 // the invariants checked every simulated second; the same seed giving the
 // same state; a run killed at a random moment continued from a copy of its
-// store; the invariants catching each kind of fault; the navmesh routes the
-// bot walks.
+// store; the invariants catching each kind of fault (a customer that never
+// leaves among them); the navmesh routes the bot walks.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -80,21 +80,30 @@ TEST(Autoplay, PlaysTenSimulatedMinutesFromANewGameWithEveryInvariantHolding) {
     RemoveStore(save);
     const GameRun r = Autoplay(save, kLongRun, 3);
     ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
-    // The whole road was played: ordered, made, stocked, and the reload check ran.
-    EXPECT_GE(Figure(r.out, "orders"), 2) << r.out.substr(r.out.rfind("autoplay: "));
-    EXPECT_GE(Figure(r.out, "made"), 10);
-    EXPECT_GE(Figure(r.out, "stocked"), 10);
-    EXPECT_GE(Figure(r.out, "reloads"), 2);
+    // The whole road was played: ordered, made, stocked, sold at the counter,
+    // a contract delivered by truck, and the reload check ran.
+    const std::string summary = r.out.substr(r.out.rfind("autoplay: "));
+    EXPECT_GE(Figure(r.out, "orders"), 2) << summary;
+    EXPECT_GE(Figure(r.out, "made"), 10) << summary;
+    EXPECT_GE(Figure(r.out, "stocked"), 10) << summary;
+    EXPECT_GT(Figure(r.out, "sold"), 0) << summary;
+    EXPECT_GT(Figure(r.out, "customers"), 0) << summary;
+    if (kLongRun >= 600) {
+        EXPECT_GT(Figure(r.out, "contracts"), 0) << summary;
+    }
+    EXPECT_GE(Figure(r.out, "reloads"), 2) << summary;
     EXPECT_EQ(Figure(r.out, "dropped"), 0) << "a goal was dropped as stuck";
 }
 
 TEST(Autoplay, TwoRunsOfTheSameSeedEndInTheSameState) {
+    // Long enough for customers to come and pay, so their walks and picks are in it.
     std::string hashes[2];
     for (int i = 0; i < 2; ++i) {
         const std::string save = Dir() + "/same" + std::to_string(i) + ".sqlite3";
         RemoveStore(save);
-        const GameRun r = Autoplay(save, 120, 11);
+        const GameRun r = Autoplay(save, 300, 11);
         ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_GT(Figure(r.out, "sold"), 0) << r.out.substr(r.out.rfind("autoplay: "));
         hashes[i] = Hash(r.out);
     }
     EXPECT_EQ(hashes[0].size(), 16u);
@@ -174,6 +183,37 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ComputerTabOutOfRange", [](hm::World&) { hm::GameManager::GM->CurShopPanel = 9; }, "ranges"},
         Fault{"CartCounterPastItsRows", [](hm::World&) { hm::StoreInventory::inventory->cart.Counter = 99; }, "ranges"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Invariants, NameACustomerOnAVisitOfMoreThanTwoMinutes) {
+    const std::string save = Dir() + "/visit.sqlite3";
+    RemoveStore(save);
+    hm::Options o;
+    o.headless = true;
+    o.scene = "GamePlay";
+    o.savePath = save;
+    o.seed = 1;
+    hm::Runtime rt;
+    std::string error;
+    ASSERT_TRUE(rt.Init(o, error)) << error;
+    for (int i = 0; i < 6 * 10; ++i) rt.Frame(0.1f);
+    const hm::bot::Invariants checks;
+    ASSERT_TRUE(checks.CheckNow(rt.world(), nullptr, error)) << error;
+    // A pool customer shown at the spawn point with nowhere to go: it never leaves.
+    hm::GameObject* who = rt.world().FindPath("/Customers/CustomerSlim#1");
+    ASSERT_NE(who, nullptr);
+    who->SetActive(true);
+    for (int second = 0; second < 120; ++second) {
+        ASSERT_TRUE(checks.CheckNow(rt.world(), nullptr, error)) << "at " << second << " s: " << error;
+        for (int i = 0; i < 10; ++i) rt.Frame(0.1f);
+    }
+    for (int i = 0; i < 10; ++i) rt.Frame(0.1f);
+    EXPECT_FALSE(checks.CheckNow(rt.world(), nullptr, error));
+    EXPECT_NE(error.find("every customer leaves within 120 s"), std::string::npos) << error;
+    EXPECT_NE(error.find("/Customers/CustomerSlim#1"), std::string::npos) << error;
+    // Back in the pool, the visit is over.
+    who->SetActive(false);
+    EXPECT_TRUE(checks.CheckNow(rt.world(), nullptr, error)) << error;
+}
 
 // ---- the routes the bot walks
 

@@ -441,6 +441,32 @@ TEST_F(Wholesale, OnlyTheBoxesReallyRemovedCount) {
     EXPECT_EQ(truck->quantity, 0);
 }
 
+TEST_F(Wholesale, BoxesOnTheTruckAtARestartAreOnItAgainAndCountAtTheDepot) {
+    Start({{"FisrtInstall", 1}, {"Yourcash", 500}});
+    Approve(0, 3);
+    const int type = OfferType(), garment = OfferGarment();
+    LoadBox(type, garment);
+    LoadBox(type, garment);
+    ASSERT_EQ(truck->quantity, 2);
+    // Driven off and parked again a little short of its place, then the game restarts.
+    truckRoot->transform().SetPosition(park + Vec3(0.3f, 0.0f, 0.0f));
+    Seconds(1.0);
+    HandsWorld::Load();
+    Find();
+    EXPECT_EQ(truck->quantity, 2) << "both boxes back on the bed, not inside the truck";
+    for (int k = 0; k < 2; ++k) {
+        GameObject* o = truck->BoxObject[static_cast<size_t>(k)].Get();
+        ASSERT_NE(o, nullptr) << k;
+        EXPECT_EQ(o->parent(), truckRoot) << "it rides with the truck";
+        EXPECT_LT(Distance(o->transform().position(), truck->Position[static_cast<size_t>(k)]->position()), 0.01f);
+    }
+    ToDepot();
+    truck->UnloadButton();
+    Frames(1);
+    EXPECT_EQ(sale->ApprovelQuantity, 1);
+    EXPECT_EQ(gm().YourCash, 500) << "one box is still to come";
+}
+
 TEST_F(Wholesale, AnApprovedOfferAndWhatIsLeftComeBackAfterARestartAndCompleteWithTheSavedPrice) {
     Start({{"FisrtInstall", 1}, {"Yourcash", 500}});
     Approve(2, 3);

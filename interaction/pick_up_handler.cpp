@@ -78,6 +78,14 @@ bool PickUpHandler::GoodsFit(const ProductBox& box, const ProductShelf& s) {
     return s.ProductCounter == 0 || (s.shelf.type == T && s.shelf.Index == box.Pindex);
 }
 
+bool PickUpHandler::CanPutOne(const ProductBox& box, const ProductShelf& s) {
+    return GoodsFit(box, s) && box.Quantity > 0 && s.ProductCounter < s.MaxQuantity;
+}
+
+bool PickUpHandler::CanTakeOne(const ProductBox& box, const ProductShelf& s) {
+    return GoodsFit(box, s) && s.ProductCounter >= 1 && box.Quantity <= kBoxTakesUpTo;
+}
+
 // ---- each physics step
 
 void PickUpHandler::FixedUpdate() {
@@ -137,13 +145,18 @@ void PickUpHandler::Fly() {
 void PickUpHandler::EndFlight(bool landed) {
     if (!landed)
         if (GameObject* item = Live(placeObjects.Item)) world().Destroy(item);
+    // Back only while another press would put one on: not at a full shelf
+    // or with the box emptied (the dispatcher decides again each step).
+    const ProductShelf* s = Live(flightShelf_);
+    const ProductBox* box = Live(flightBox_);
+    const bool more = s && box && CanPutOne(*box, *s);
     isProductPlace = false;
     IsClick = false;
     placeObjects.Item = Ref<GameObject>();
     flightShelf_ = Ref<ProductShelf>();
     flightBox_ = Ref<ProductBox>();
     flightSlot_ = -1;
-    SetShown(PlaceButton, true);
+    SetShown(PlaceButton, more);
 }
 
 // ---- buttons
@@ -214,8 +227,7 @@ void PickUpHandler::ProductPlaceButton() {
     ProductShelf* s = Live(shelf);
     ProductBox* box = Live(productBox);
     // The shelf and the box in the hands, and their kinds, are checked again before anything is read.
-    if (!s || !box || CarriedBox() != box || !GoodsFit(*box, *s)) return;
-    if (box->Quantity <= 0 || s->ProductCounter >= s->MaxQuantity) return;
+    if (!s || !box || CarriedBox() != box || !CanPutOne(*box, *s)) return;
     const StoreInventory* store = Live(inventory) ? inventory.Get() : StoreInventory::inventory.Get();
     const Clothes* cloth = store ? store->Cloth(box->Ptype, box->Pindex) : nullptr;
     const auto n = static_cast<size_t>(s->ProductCounter);
@@ -238,9 +250,8 @@ void PickUpHandler::ProductTakeButton() {
     if (IsClick) return;
     ProductShelf* s = Live(shelf);
     ProductBox* box = Live(productBox);
-    if (!s || !box || CarriedBox() != box || !GoodsFit(*box, *s)) return;
-    if (box->Quantity > kBoxTakesUpTo) return;
-    if (s->ProductCounter >= 1) s->TakeProduct(*box);
+    if (!s || !box || CarriedBox() != box || !CanTakeOne(*box, *s)) return;
+    s->TakeProduct(*box);
 }
 
 }  // namespace hm

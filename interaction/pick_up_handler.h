@@ -95,6 +95,11 @@ public:
     // (Ptype 1 to 4) at a shelf of a kind that takes its type, the shelf empty
     // or holding the same product. The dispatcher and the buttons share it.
     static bool GoodsFit(const ProductBox& box, const ProductShelf& shelf);
+    // Would a press move an item: put one on needs one in the box and a free
+    // slot on the shelf, take one an item on the shelf and room in the box.
+    // The buttons are offered only then, so a press always does something.
+    static bool CanPutOne(const ProductBox& box, const ProductShelf& shelf);
+    static bool CanTakeOne(const ProductBox& box, const ProductShelf& shelf);
     bool Flying() const { return isProductPlace; }
     bool Placing() const { return IsClick; }
     bool InHand() const { return IsPicked; }

@@ -137,8 +137,8 @@ void trigger::LookAtShelf(GameObject* hit) {
     hands->productBox = box;
     hands->shelf = s;
     // Hidden while an item flies, whichever of the two steps runs first.
-    SetShown(hands->PlaceButton, !hands->Flying());
-    SetShown(hands->TakeButton, s->ProductCounter > 0);
+    SetShown(hands->PlaceButton, !hands->Flying() && PickUpHandler::CanPutOne(*box, *s));
+    SetShown(hands->TakeButton, PickUpHandler::CanTakeOne(*box, *s));
 }
 
 void trigger::HideButtons() {

@@ -380,6 +380,8 @@ void StoreInventory::OrderButton() {
             ++delivered;
         }
     }
+    // The two notes share one place: the order's replaces a fading "added" note.
+    SetShown(GM->UIPanels.NotificationImage, false);
     SetShown(GM->UIPanels.BuySuccessfully, true);
     ClearData();
     AskTutorial(3);

@@ -115,6 +115,7 @@ TEST_F(Hands, ItemsCountOnlyWhenTheyLandAndOnePressFliesOneItem) {
     Seconds(1);
     EXPECT_EQ(box->Quantity, 0);
     EXPECT_EQ(box->QuantityText->text, "x0");
+    EXPECT_FALSE(Shown(hands->PlaceButton)) << "an emptied box offers no put";
     hands->ProductPlaceButton();
     EXPECT_FALSE(hands->Flying());
     EXPECT_EQ(rail->ProductCounter, 2);
@@ -135,7 +136,7 @@ TEST_F(Hands, AFlightWhoseShelfOrBoxIsGoneWhenItLandsCountsNothing) {
         hands->FixedUpdate();
         EXPECT_FALSE(hands->Flying());
         EXPECT_FALSE(hands->Placing());
-        EXPECT_TRUE(Shown(hands->PlaceButton)) << "offered again";
+        EXPECT_FALSE(Shown(hands->PlaceButton)) << "nothing is left for a press to put on";
         Frames(1);
         EXPECT_EQ(Count("SummerDress"), 0) << "the item in flight is destroyed";
         if (shelfGoes) {
@@ -169,6 +170,59 @@ TEST_F(Hands, ATakeMovesOneItemBackAndIsRefusedAboveNine) {
     hands->ProductTakeButton();
     EXPECT_EQ(box->Quantity, 10) << "a box of ten takes no more";
     EXPECT_EQ(hats->ProductCounter, 2);
+}
+
+TEST_F(Hands, PutAndTakeAreOfferedOnlyWhenAPressWouldMoveAnItem) {
+    StartShop();
+    struct Case {
+        const char* name;
+        int onShelf, inBox;  // onShelf -1: as many as the shelf holds
+        bool put, take;
+    };
+    const Case cases[] = {
+        {"an empty shelf and a box with some", 0, 5, true, false},
+        {"a stocked shelf and a box with some", 3, 5, true, true},
+        {"a full shelf", -1, 5, false, true},
+        {"an emptied box", 3, 0, false, true},
+        {"a full box", 3, 10, true, false},
+    };
+    int spot = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductShelf* rail = Shelf(kDressRail, spot++ % 6);
+        const int items = c.onShelf < 0 ? rail->MaxQuantity : c.onShelf;
+        for (int i = 0; i < items; ++i) {
+            const Clothes* cloth = inv().Cloth(kDress, 0);
+            const auto n = static_cast<size_t>(rail->ProductCounter);
+            rail->PlaceProduct(kDress, 0, world->Instantiate(cloth->Template.Get(), rail->shelf.Parents[n].Get()));
+        }
+        ProductBox* box = Box(kDress, 0, c.inBox);
+        Carry(box);
+        AtShelf(rail);
+        EXPECT_EQ(Shown(hands->PlaceButton), c.put);
+        EXPECT_EQ(Shown(hands->TakeButton), c.take);
+        hands->DestroyPickupObjectButton();
+        world->Destroy(rail->gameObject());
+        place->FurniturePosition[0].PositionLock.assign(6, 0);
+        LookAway();
+        Frames(1);
+    }
+    // The last free slot filled: the button does not come back after the landing.
+    ProductShelf* rail = Shelf(kDressRail, 0);
+    const int full = rail->MaxQuantity;
+    for (int i = 0; i < full - 1; ++i) {
+        const Clothes* cloth = inv().Cloth(kDress, 0);
+        const auto n = static_cast<size_t>(rail->ProductCounter);
+        rail->PlaceProduct(kDress, 0, world->Instantiate(cloth->Template.Get(), rail->shelf.Parents[n].Get()));
+    }
+    ProductBox* box = Box(kDress, 0, 5);
+    Carry(box);
+    AtShelf(rail);
+    ASSERT_TRUE(Shown(hands->PlaceButton));
+    hands->ProductPlaceButton();
+    Seconds(1);
+    EXPECT_EQ(rail->ProductCounter, full);
+    EXPECT_FALSE(Shown(hands->PlaceButton)) << "offered at a full shelf";
 }
 
 TEST_F(Hands, ShelvesOfferTheirButtonsOnlyForGoodsOfTheirKind) {

@@ -213,6 +213,8 @@ TEST_F(CartTest, AnOrderPaysDeliversFurnitureAsBoxesAndCreditsRawMaterial) {
         Order(bill + c.cashOffset);
         EXPECT_EQ(Shown(gm().UIPanels.NotCashPanel), !c.paid);
         EXPECT_EQ(Shown(gm().UIPanels.BuySuccessfully), c.paid);
+        // Both notes stand in one place: the order's takes the added note's.
+        EXPECT_EQ(Shown(gm().UIPanels.NotificationImage), !c.paid);
         if (c.paid) {
             EXPECT_EQ(gm().YourCash, c.cashOffset);
             EXPECT_EQ(Int("Yourcash"), c.cashOffset);

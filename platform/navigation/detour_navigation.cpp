@@ -64,6 +64,15 @@ constexpr float kViewerNear = 8.0f;  // m
 // to its next corner but one) every kFarShortcutEvery crowd updates instead
 // of every one, spread over the agents by slot.
 constexpr int kFarShortcutEvery = 4;
+// Patience. Two people meeting head-on in a passage one wide (a doorway) can
+// both stand still for good: each one's avoidance and separation wait for the
+// other. An agent short of the end of its way that has moved slower than
+// kStallMoving of its top speed for kStallSeconds walks on for kPassSeconds
+// without looking at its neighbours (no avoidance, separation or pushing on
+// its side), so one slips through and the others make way for it.
+constexpr float kStallMoving = 0.1f;
+constexpr float kStallSeconds = 2.0f;  // s
+constexpr float kPassSeconds = 1.5f;   // s
 
 struct BuildContext : rcContext {
     BuildContext() : rcContext(true) {}
@@ -990,13 +999,39 @@ bool DetourNavigation::FindPath(const glm::vec3& from, const glm::vec3& to, std:
     return true;
 }
 
-void DetourNavigation::ChooseAvoidance() {
+void DetourNavigation::ChooseAvoidance(float dt) {
     const float viewerNear2 = kViewerNear * kViewerNear;
     const int n = crowd_->getAgentCount();
     ++crowdUpdates_;
+    if (patience_.size() != static_cast<size_t>(n)) patience_.assign(static_cast<size_t>(n), Patience{});
     for (int i = 0; i < n; ++i) {
         dtCrowdAgent* ag = crowd_->getEditableAgent(i);
-        if (!ag->active) continue;
+        Patience& wait = patience_[static_cast<size_t>(i)];
+        if (!ag->active) {
+            wait = Patience{};
+            continue;
+        }
+        const float top = ag->params.maxSpeed;
+        const float moving2 = ag->vel[0] * ag->vel[0] + ag->vel[2] * ag->vel[2];
+        // Short of the end of its way (its last corner) by more than its radius.
+        bool wantsOn = ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0;
+        if (wantsOn) {
+            const float* end = &ag->cornerVerts[(ag->ncorners - 1) * 3];
+            const float dx = end[0] - ag->npos[0], dz = end[2] - ag->npos[2];
+            wantsOn = dx * dx + dz * dz > ag->params.radius * ag->params.radius;
+        }
+        if (wait.passing > 0.0f) {
+            wait.passing -= dt;
+            if (wait.passing <= 0.0f) ag->params.collisionQueryRange = ag->params.radius * kCollisionQueryRadii;
+        } else if (wantsOn && moving2 < kStallMoving * kStallMoving * top * top) {
+            wait.stalled += dt;
+            if (wait.stalled >= kStallSeconds) {
+                wait = Patience{0.0f, kPassSeconds};
+                ag->params.collisionQueryRange = 0.0f;  // no neighbours: its own way through
+            }
+        } else {
+            wait.stalled = 0.0f;
+        }
         bool near = false;
         if (hasViewer_) {
             const float dx = ag->npos[0] - viewer_.x;
@@ -1018,7 +1053,7 @@ void DetourNavigation::ChooseAvoidance() {
 void DetourNavigation::Update(float dt) {
     if (!(dt > 0.0f) || !crowd_) return;
     UpdateObstacles();
-    ChooseAvoidance();
+    ChooseAvoidance(dt);
     crowd_->update(dt, nullptr);
     // An agent whose floor went away under it (an obstacle placed on top) is
     // put back on the nearest floor and walks on.

@@ -102,7 +102,7 @@ private:
     // Hands an obstacle's change to the tile cache; the pieces it took.
     static int SubmitObstacle(dtTileCache& cache, const NavBuildInput& dims, Obstacle& ob);
     void UpdateObstacles();
-    void ChooseAvoidance();
+    void ChooseAvoidance(float dt);
     Agent* Find(AgentId id);
     const Agent* Find(AgentId id) const;
     // Nearest navmesh point within reach of p; false when none.
@@ -131,6 +131,11 @@ private:
     glm::vec3 viewer_{0.0f};
     bool hasViewer_ = false;
     uint64_t crowdUpdates_ = 0;  // spreads the far agents' path shortcuts over updates
+    struct Patience {
+        float stalled = 0.0f;  // s it has wanted to walk but stood
+        float passing = 0.0f;  // s left walking without its neighbours
+    };
+    std::vector<Patience> patience_;  // by crowd slot
 };
 
 std::unique_ptr<Navigation> CreateDetourNavigation();

@@ -369,3 +369,42 @@ TEST(PlacedObstacle, ABoxThatIsNotABoxIsRefusedWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wall across the floor with a doorway just wider than two customers
+// (radius 0.18 m, the navmesh eroded by 0.2 m): people meeting in it head-on
+// must still get through, whoever gives way.
+TEST(Doorway, PeopleMeetingInItHeadOnAllGetThrough) {
+    hm::NavBuildInput in = Floor(6.0f);
+    in.agentRadius = 0.2f;
+    in.obstacles = {BoxOnFloor(0.0f, -3.65f, 0.1f, 3.35f), BoxOnFloor(0.0f, 3.65f, 0.1f, 3.35f)};
+    auto nav = Built(in);
+    struct Walker {
+        glm::vec3 from, to;
+        hm::AgentId id = 0;
+    };
+    std::vector<Walker> walkers = {{{-0.6f, 0, 0.05f}, {4.0f, 0, 0.5f}},
+                                   {{-1.3f, 0, -0.05f}, {4.0f, 0, -0.5f}},
+                                   {{0.6f, 0, 0.0f}, {-4.0f, 0, 0.0f}}};
+    for (Walker& w : walkers) {
+        hm::AgentDesc d;
+        d.position = w.from;
+        d.radius = 0.18f;
+        d.speed = 1.2f;
+        w.id = nav->AddAgent(d);
+        ASSERT_NE(w.id, 0u);
+        ASSERT_TRUE(nav->SetDestination(w.id, w.to));
+    }
+    bool all = false;
+    for (int frame = 0; frame < 60 * 40 && !all; ++frame) {
+        nav->Update(kFrame);
+        all = std::all_of(walkers.begin(), walkers.end(),
+                          [&](const Walker& w) { return Flat(nav->Position(w.id), w.to) < 0.4f; });
+    }
+    for (const Walker& w : walkers)
+        EXPECT_LT(Flat(nav->Position(w.id), w.to), 0.4f) << "the walker from x " << w.from.x << " is at "
+                                                         << nav->Position(w.id).x << ", " << nav->Position(w.id).z;
+}
+
+}  // namespace

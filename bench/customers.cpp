@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -219,6 +220,14 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Measured minutes of the busy shop: 5, or HEMLINE_BENCH_MINUTES (a short
+// run under callgrind, say: then one run of each bench, not three).
+int BusyMinutes() {
+    const char* m = std::getenv("HEMLINE_BENCH_MINUTES");
+    const int n = m ? std::atoi(m) : 0;
+    return n > 0 ? n : 5;
+}
+
 // Five minutes of the busy shop after a minute to fill it.
 void BM_BusyShopFrame(benchmark::State& state) {
     std::vector<double> means, worsts, crowd, physics, store;
@@ -230,7 +239,7 @@ void BM_BusyShopFrame(benchmark::State& state) {
         }
         std::vector<double> total;
         double n = 0, p = 0, s = 0;
-        const int frames = 5 * 60 * 60;
+        const int frames = BusyMinutes() * 60 * 60;
         for (int i = 0; i < frames; ++i) {
             const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->watch.total;
             const auto t0 = Clock::now();
@@ -254,7 +263,8 @@ void BM_BusyShopFrame(benchmark::State& state) {
     state.counters["store_mean_us"] = Median(store);
     state.counters["rest_mean_us"] = Median(means) - Median(crowd) - Median(physics) - Median(store);
 }
-BENCHMARK(BM_BusyShopFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
+int Runs() { return std::getenv("HEMLINE_BENCH_MINUTES") ? 1 : 3; }
+BENCHMARK(BM_BusyShopFrame)->Iterations(Runs())->Unit(benchmark::kMillisecond);
 
 // N customer copies walking the shop floor to random points, driven directly.
 void BM_CrowdAndTriggers(benchmark::State& state) {
@@ -290,7 +300,7 @@ void BM_CrowdAndTriggers(benchmark::State& state) {
     state.counters["physics_step_with_trigger_pairs_us"] = Median(triggers);
     state.counters["crowd_us_per_agent"] = Median(crowd) / n;
 }
-BENCHMARK(BM_CrowdAndTriggers)->Arg(8)->Arg(40)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdAndTriggers)->Arg(8)->Arg(40)->Arg(100)->Iterations(Runs())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace hm

@@ -116,7 +116,14 @@ public:
     // switched on or off or moved to another parent, components added,
     // removed, enabled or disabled, scene loads. Field values and poses do
     // not count. The presenter rebuilds what it keeps per scene when it moves.
+    // It moves before a change and again once it is done (the woken
+    // components' Awake and OnEnable, the freed ones' OnDestroy run between),
+    // so what a handler cached meanwhile is not taken for the end state.
     uint64_t StructureVersion() const { return structureVersion_; }
+    // Distinct for every World the process makes, so a cache kept by
+    // (Serial, StructureVersion) never mistakes a new World at the same
+    // address for the old one.
+    uint64_t Serial() const { return serial_; }
     template <class T> T* FindComponent() const {
         for (auto* root : roots_)
             if (auto* t = root->GetComponentInChildren<T>(true)) return t;
@@ -256,6 +263,7 @@ private:
     std::string lastLoadError_;
     double accumulator_ = 0.0;
     uint64_t structureVersion_ = 0;
+    uint64_t serial_ = 0;
     bool quitRequested_ = false;
     bool shutDown_ = false;
 };

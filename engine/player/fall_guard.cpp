@@ -8,14 +8,26 @@
 
 namespace hm {
 
+void FallGuard::Refresh() {
+    watchedKnown_ = true;
+    watchedVersion_ = world().StructureVersion();
+    watched_.clear();
+    world().ForEachComponent([this](Component* c) {
+        if (dynamic_cast<FirstPersonController*>(c) || dynamic_cast<Rigidbody*>(c) || dynamic_cast<VehicleController*>(c))
+            watched_.emplace_back(c);
+    });
+}
+
 void FallGuard::FixedUpdate() {
     const Transform* safe = safePlace.Get();
     if (!safe) return;
     const Transform* park = vehiclePlace ? vehiclePlace.Get() : safe;
-    world().ForEachComponent([&](Component* c) {
+    if (!watchedKnown_ || watchedVersion_ != world().StructureVersion()) Refresh();
+    for (size_t i = 0; i < watched_.size(); ++i) {
+        Component* c = watched_[i].Get();
         // Switched off or not, a thing in the scene below the floor is put back
         // (a parked vehicle's controller is off until someone drives it).
-        if (!c->gameObject()->activeInHierarchy() || c->transform().position().y >= floorY) return;
+        if (!c || !c->gameObject()->activeInHierarchy() || c->transform().position().y >= floorY) continue;
         if (auto* walker = dynamic_cast<FirstPersonController*>(c)) {
             Log::Info("FallGuard: " + c->gameObject()->Path() + " fell out of the world; back at " +
                       safe->gameObject()->Path());
@@ -31,7 +43,7 @@ void FallGuard::FixedUpdate() {
             c->transform().SetPosition(park->position());
             c->transform().SetRotation(park->rotation());
         }
-    });
+    }
 }
 
 }  // namespace hm

@@ -137,6 +137,26 @@ uint64_t PairKey(BodyId trigger, BodyId other) { return (uint64_t(trigger) << 32
 BodyId KeyTrigger(uint64_t key) { return BodyId(key >> 32); }
 BodyId KeyOther(uint64_t key) { return BodyId(key & 0xffffffffu); }
 
+// The characters' own pair lists leave triggers out. The controller ignores
+// objects without contact response anyway, but only after testing them: a
+// penetration depth and three sweeps a step against every volume it stands
+// in (the counter's zone, a customer's trigger passing by). Trigger events
+// come from the world's pairs, which still hold the character.
+class CharacterPairCallback final : public btGhostPairCallback {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override {
+        if (Skip(proxy0) || Skip(proxy1)) return nullptr;
+        return btGhostPairCallback::addOverlappingPair(proxy0, proxy1);
+    }
+    // Removing a pair never added finds nothing in the ghost's list.
+
+private:
+    static bool Skip(const btBroadphaseProxy* proxy) {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o && !o->hasContactResponse();
+    }
+};
+
 class BulletWorld final : public PhysicsWorld {
 public:
     BulletWorld()
@@ -629,7 +649,7 @@ private:
     btCollisionDispatcher dispatcher_;
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
-    btGhostPairCallback ghostPairs_;
+    CharacterPairCallback ghostPairs_;
     btDiscreteDynamicsWorld world_;
 
     std::unordered_map<BodyId, std::unique_ptr<Body>> bodies_;

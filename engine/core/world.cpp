@@ -378,9 +378,13 @@ void World::RunFixedSteps() {
         time_.inFixedStep = true;
         time_.deltaTime = step;
         RunUpdates(fixedUpdaters_, &Component::FixedUpdate);
+        MarkFramePart(FramePart::Behaviours);
         for (auto& s : systems_) s->BeforePhysicsStep(*this, step);
+        MarkFramePart(FramePart::Sync);
         for (auto& s : systems_) s->PhysicsStep(*this, step);
+        MarkFramePart(FramePart::Physics);
         for (auto& s : systems_) s->AfterPhysicsStep(*this, step);
+        MarkFramePart(FramePart::Sync);
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
     }
@@ -435,14 +439,20 @@ void World::Frame(float realSeconds) {
     noticeAge_ += real;
 
     RunStarts();
+    MarkFramePart(FramePart::Behaviours);
     RunFixedSteps();
     RunStarts();
     RunUpdates(updaters_, &Component::Update);
+    MarkFramePart(FramePart::Behaviours);
     timer_.Run(time_.time);
+    MarkFramePart(FramePart::Timer);
     routines_.Run(time_);
+    MarkFramePart(FramePart::Behaviours);
     for (auto& s : systems_) s->AfterUpdate(*this, time_.deltaTime);
+    MarkFramePart(FramePart::Sync);
     input_.EndFrame();
     EndOfFrame();
+    MarkFramePart(FramePart::EndOfFrame);
 }
 
 void World::EndOfFrame() {

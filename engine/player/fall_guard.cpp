@@ -1,5 +1,7 @@
 #include "engine/player/fall_guard.h"
 
+#include <type_traits>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/colliders.h"
@@ -12,9 +14,15 @@ void FallGuard::Refresh() {
     watchedKnown_ = true;
     watchedVersion_ = world().StructureVersion();
     watched_.clear();
-    world().ForEachComponent([this](Component* c) {
-        if (dynamic_cast<FirstPersonController*>(c) || dynamic_cast<Rigidbody*>(c) || dynamic_cast<VehicleController*>(c))
-            watched_.emplace_back(c);
+    // All three classes are final: their class records name them exactly.
+    static_assert(std::is_final_v<FirstPersonController> && std::is_final_v<Rigidbody> &&
+                  std::is_final_v<VehicleController>);
+    const ClassInfo* walker = &ClassOf<FirstPersonController>();
+    const ClassInfo* body = &ClassOf<Rigidbody>();
+    const ClassInfo* vehicle = &ClassOf<VehicleController>();
+    world().ForEachComponent([&](Component* c) {
+        const ClassInfo* k = &c->Class();
+        if (k == walker || k == body || k == vehicle) watched_.emplace_back(c);
     });
 }
 

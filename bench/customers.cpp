@@ -2,8 +2,10 @@
 // and an SQLite store in a temporary file:
 //   - the busy shop: four stocked shelves kept topped up, the pool of eight
 //     cycling, the player scanning at the counter twice a second; the frame's
-//     mean and worst, with the crowd, physics and store commit timed apart
-//     (the rest is the behaviours, the triggers they get and the timer);
+//     mean and worst, with its parts timed apart at the World's seams
+//     (FrameProbe): behaviours, physics sync, physics steps, trigger reports,
+//     timer, navigation sync with the crowd update, end of frame with the
+//     store commit;
 //   - the crowd update and the trigger reports with 8, 40 and 100 customers
 //     walking the shop floor, driven directly (random destinations).
 // Medians of several runs; the machine is shared, so compare within a run.
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,7 +64,7 @@ public:
     bool Build(const NavBuildInput& in, std::string& e) override { return n_.Build(in, e); }
     AgentId AddAgent(const AgentDesc& d) override { return n_.AddAgent(d); }
     void RemoveAgent(AgentId id) override { n_.RemoveAgent(id); }
-    bool SetDestination(AgentId id, const glm::vec3& d) override { Watch::Scope s{watch}; return n_.SetDestination(id, d); }
+    bool SetDestination(AgentId id, const glm::vec3& d) override { return n_.SetDestination(id, d); }
     void SetStopped(AgentId id, bool v) override { n_.SetStopped(id, v); }
     void SetEnabled(AgentId id, bool v) override { n_.SetEnabled(id, v); }
     void SetSpeed(AgentId id, float v) override { n_.SetSpeed(id, v); }
@@ -85,7 +88,7 @@ public:
     BodyId CreateBody(const BodyDesc& d) override { return p_.CreateBody(d); }
     void DestroyBody(BodyId id) override { p_.DestroyBody(id); }
     void SetEnabled(BodyId id, bool e) override { p_.SetEnabled(id, e); }
-    void SetPose(BodyId id, const glm::vec3& p, const glm::quat& r) override { Watch::Scope s{watch}; p_.SetPose(id, p, r); }
+    void SetPose(BodyId id, const glm::vec3& p, const glm::quat& r) override { p_.SetPose(id, p, r); }
     void GetPose(BodyId id, glm::vec3& p, glm::quat& r) const override { p_.GetPose(id, p, r); }
     void SetKinematic(BodyId id, bool k) override { p_.SetKinematic(id, k); }
     void ApplyImpulse(BodyId id, const glm::vec3& i) override { p_.ApplyImpulse(id, i); }
@@ -125,6 +128,22 @@ public:
 
 private:
     PrefsBackend& b_;
+};
+
+// Time between the World's marks, by part.
+class PartClock final : public FrameProbe {
+public:
+    double us[6] = {};
+    void Start() { last_ = Clock::now(); }
+    void Mark(FramePart done) override {
+        const auto now = Clock::now();
+        us[static_cast<int>(done)] += Us(now - last_);
+        last_ = now;
+    }
+    double operator[](FramePart p) const { return us[static_cast<int>(p)]; }
+
+private:
+    Clock::time_point last_ = Clock::now();
 };
 
 struct Shop {
@@ -219,9 +238,18 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Measured minutes of the busy shop: 5, or HEMLINE_BENCH_MINUTES (a short
+// run under callgrind, say: then one run of each bench, not three).
+int BusyMinutes() {
+    const char* m = std::getenv("HEMLINE_BENCH_MINUTES");
+    const int n = m ? std::atoi(m) : 0;
+    return n > 0 ? n : 5;
+}
+
 // Five minutes of the busy shop after a minute to fill it.
 void BM_BusyShopFrame(benchmark::State& state) {
-    std::vector<double> means, worsts, crowd, physics, store;
+    std::vector<double> means, worsts, crowd, store, sold;
+    std::vector<double> parts[6];
     for (auto _ : state) {
         Shop shop;
         for (int i = 0; i < 60 * 60; ++i) {
@@ -229,32 +257,43 @@ void BM_BusyShopFrame(benchmark::State& state) {
             shop.Player();
         }
         std::vector<double> total;
-        double n = 0, p = 0, s = 0;
-        const int frames = 5 * 60 * 60;
+        PartClock clock;
+        shop.world->SetFrameProbe(&clock);
+        const int cash0 = GameManager::GM->YourCash;
+        const auto n0 = shop.navigation.watch.total, s0 = shop.store->watch.total;
+        const int frames = BusyMinutes() * 60 * 60;
         for (int i = 0; i < frames; ++i) {
-            const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->watch.total;
             const auto t0 = Clock::now();
+            clock.Start();
             shop.world->Frame(kFrame);
             total.push_back(Us(Clock::now() - t0));
-            n += Us(shop.navigation.watch.total - n0);
-            p += Us(shop.physics.watch.total - p0);
-            s += Us(shop.store->watch.total - s0);
             shop.Player();
         }
+        shop.world->SetFrameProbe(nullptr);
         means.push_back(Mean(total));
         worsts.push_back(*std::max_element(total.begin(), total.end()));
-        crowd.push_back(n / frames);
-        physics.push_back(p / frames);
-        store.push_back(s / frames);
+        crowd.push_back(Us(shop.navigation.watch.total - n0) / frames);
+        store.push_back(Us(shop.store->watch.total - s0) / frames);
+        for (int p = 0; p < 6; ++p) parts[p].push_back(clock.us[p] / frames);
+        sold.push_back(GameManager::GM->YourCash - cash0);
     }
+    const auto part = [&](FramePart p) { return Median(parts[static_cast<int>(p)]); };
     state.counters["frame_mean_us"] = Median(means);
     state.counters["frame_worst_us"] = Median(worsts);
-    state.counters["crowd_mean_us"] = Median(crowd);
-    state.counters["physics_mean_us"] = Median(physics);
-    state.counters["store_mean_us"] = Median(store);
-    state.counters["rest_mean_us"] = Median(means) - Median(crowd) - Median(physics) - Median(store);
+    state.counters["crowd_update_us"] = Median(crowd);
+    state.counters["physics_steps_us"] = part(FramePart::Physics);
+    state.counters["store_commit_us"] = Median(store);
+    state.counters["behaviours_us"] = part(FramePart::Behaviours);
+    state.counters["trigger_reports_us"] = part(FramePart::TriggerReports);
+    state.counters["timer_us"] = part(FramePart::Timer);
+    // The systems' part without the crowd update: poses into and out of
+    // physics, the agents' poses read back.
+    state.counters["sync_us"] = part(FramePart::Sync) - Median(crowd);
+    state.counters["end_of_frame_other_us"] = part(FramePart::EndOfFrame) - Median(store);
+    state.counters["cash_taken"] = Median(sold);  // the same in every run: the shop is seeded
 }
-BENCHMARK(BM_BusyShopFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
+int Runs() { return std::getenv("HEMLINE_BENCH_MINUTES") ? 1 : 3; }
+BENCHMARK(BM_BusyShopFrame)->Iterations(Runs())->Unit(benchmark::kMillisecond);
 
 // N customer copies walking the shop floor to random points, driven directly.
 void BM_CrowdAndTriggers(benchmark::State& state) {
@@ -290,7 +329,7 @@ void BM_CrowdAndTriggers(benchmark::State& state) {
     state.counters["physics_step_with_trigger_pairs_us"] = Median(triggers);
     state.counters["crowd_us_per_agent"] = Median(crowd) / n;
 }
-BENCHMARK(BM_CrowdAndTriggers)->Arg(8)->Arg(40)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdAndTriggers)->Arg(8)->Arg(40)->Arg(100)->Iterations(Runs())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace hm

@@ -16,6 +16,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/log.h"
 #include "engine/core/web_address.h"
@@ -38,6 +39,8 @@ void RegisterWorldSystem(WorldSystemMaker make) {
 }
 
 World::World(Services services) : services_(std::move(services)) {
+    static std::atomic<uint64_t> worlds{0};
+    serial_ = ++worlds;
     for (WorldSystemMaker make : SystemMakers())
         if (auto system = make(*this)) systems_.push_back(std::move(system));
 }
@@ -87,6 +90,7 @@ void World::Adopt(GameObject* root, bool asRoot) {
     const bool parentActive = root->parent_ ? root->parent_->activeInHierarchy_ : true;
     root->UpdateActiveInHierarchy(parentActive, nullptr);
     WakeTree(root);
+    ++structureVersion_;  // again once woken (see StructureVersion)
 }
 
 void World::MarkLive(GameObject* root) {
@@ -145,6 +149,7 @@ void World::OnComponentEnabledChanged(Component* c) {
     } else if (!c->enabled_) {
         DisableComponent(c);
     }
+    ++structureVersion_;
 }
 
 void World::ActivationChanged(GameObject* object) {
@@ -163,6 +168,7 @@ void World::ActivationChanged(GameObject* object) {
         if (o->parent_ && std::find(changed.begin(), changed.end(), o->parent_) != changed.end()) continue;
         WakeTree(o);
     }
+    ++structureVersion_;
 }
 
 void World::ReparentRoot(GameObject* object, GameObject* oldParent, GameObject* newParent) {
@@ -255,6 +261,7 @@ void World::DestroyNow(GameObject* object) {
         owned_[at]->ownedAt_ = static_cast<int32_t>(at);
         owned_.pop_back();
     }
+    ++structureVersion_;
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -265,6 +272,7 @@ void World::DestroyComponentNow(Component* c) {
     c->destroyPending_ = true;
     auto& comps = c->owner_->components_;
     comps.erase(std::remove_if(comps.begin(), comps.end(), [c](const auto& u) { return u.get() == c; }), comps.end());
+    ++structureVersion_;
 }
 
 GameObject* World::FindTemplate(const std::string& name) const {
@@ -370,9 +378,13 @@ void World::RunFixedSteps() {
         time_.inFixedStep = true;
         time_.deltaTime = step;
         RunUpdates(fixedUpdaters_, &Component::FixedUpdate);
+        MarkFramePart(FramePart::Behaviours);
         for (auto& s : systems_) s->BeforePhysicsStep(*this, step);
+        MarkFramePart(FramePart::Sync);
         for (auto& s : systems_) s->PhysicsStep(*this, step);
+        MarkFramePart(FramePart::Physics);
         for (auto& s : systems_) s->AfterPhysicsStep(*this, step);
+        MarkFramePart(FramePart::Sync);
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
     }
@@ -427,14 +439,20 @@ void World::Frame(float realSeconds) {
     noticeAge_ += real;
 
     RunStarts();
+    MarkFramePart(FramePart::Behaviours);
     RunFixedSteps();
     RunStarts();
     RunUpdates(updaters_, &Component::Update);
+    MarkFramePart(FramePart::Behaviours);
     timer_.Run(time_.time);
+    MarkFramePart(FramePart::Timer);
     routines_.Run(time_);
+    MarkFramePart(FramePart::Behaviours);
     for (auto& s : systems_) s->AfterUpdate(*this, time_.deltaTime);
+    MarkFramePart(FramePart::Sync);
     input_.EndFrame();
     EndOfFrame();
+    MarkFramePart(FramePart::EndOfFrame);
 }
 
 void World::EndOfFrame() {
@@ -515,6 +533,7 @@ bool World::SwapInScene(const std::string& name, std::string& error) {
     }
     for (auto& s : systems_) s->OnSceneLoaded(*this);
     for (auto* r : roots) WakeTree(r);
+    ++structureVersion_;
     return true;
 }
 

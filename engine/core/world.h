@@ -51,6 +51,22 @@ public:
     virtual void AfterUpdate(World&, float) {}
 };
 using WorldSystemMaker = std::unique_ptr<WorldSystem> (*)(World& world);
+
+// The parts of a frame, for a bench to time apart: each Mark says the named
+// part has just run, so the time since the last mark belongs to it.
+enum class FramePart {
+    Behaviours,      // starts, fixed updates, updates, routines
+    Sync,            // the systems: poses into and out of physics, navigation (with the crowd)
+    Physics,         // the physics steps
+    TriggerReports,  // OnTriggerEnter/Stay/Exit handed out after each step
+    Timer,           // the Invoke calls due
+    EndOfFrame,      // destruction, a scene load, the store commits
+};
+class FrameProbe {
+public:
+    virtual ~FrameProbe() = default;
+    virtual void Mark(FramePart done) = 0;
+};
 void RegisterWorldSystem(WorldSystemMaker make);  // once per maker; again does nothing
 
 // Components in the order they joined a list, as the World walks them each
@@ -116,7 +132,14 @@ public:
     // switched on or off or moved to another parent, components added,
     // removed, enabled or disabled, scene loads. Field values and poses do
     // not count. The presenter rebuilds what it keeps per scene when it moves.
+    // It moves before a change and again once it is done (the woken
+    // components' Awake and OnEnable, the freed ones' OnDestroy run between),
+    // so what a handler cached meanwhile is not taken for the end state.
     uint64_t StructureVersion() const { return structureVersion_; }
+    // Distinct for every World the process makes, so a cache kept by
+    // (Serial, StructureVersion) never mistakes a new World at the same
+    // address for the old one.
+    uint64_t Serial() const { return serial_; }
     template <class T> T* FindComponent() const {
         for (auto* root : roots_)
             if (auto* t = root->GetComponentInChildren<T>(true)) return t;
@@ -141,6 +164,13 @@ public:
     void Frame(float realSeconds);
     Time& time() { return time_; }
     const Time& time() const { return time_; }
+
+    // A bench's stopwatch at the frame's seams; none by default (a test of a
+    // null pointer at each). Systems mark their own parts (trigger reports).
+    void SetFrameProbe(FrameProbe* probe) { probe_ = probe; }
+    void MarkFramePart(FramePart done) {
+        if (probe_) probe_->Mark(done);
+    }
 
     // ---- services
     Prefs& prefs() { return prefs_; }
@@ -256,6 +286,8 @@ private:
     std::string lastLoadError_;
     double accumulator_ = 0.0;
     uint64_t structureVersion_ = 0;
+    uint64_t serial_ = 0;
+    FrameProbe* probe_ = nullptr;
     bool quitRequested_ = false;
     bool shutDown_ = false;
 };

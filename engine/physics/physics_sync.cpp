@@ -114,7 +114,7 @@ void PhysicsSync::PhysicsStep(World&, float dt) {
     ++steps_;
 }
 
-void PhysicsSync::AfterPhysicsStep(World&, float) {
+void PhysicsSync::AfterPhysicsStep(World& world, float) {
     for (Entry* dynamic : dynamic_) {
         Entry& e = *dynamic;
         Collider* c = e.collider.Get();
@@ -136,6 +136,8 @@ void PhysicsSync::AfterPhysicsStep(World&, float) {
         if (Component* owner = characters_[i].owner.Get(); owner && owner->IsActiveAndEnabled())
             characters_[i].afterStep(*owner);
 
+    world.MarkFramePart(FramePart::Sync);
+
     // A copy, as a handler may create or destroy colliders; kept between steps
     // so that a step with the same overlaps allocates nothing.
     events_.assign(physics_.TriggerEvents().begin(), physics_.TriggerEvents().end());
@@ -152,6 +154,7 @@ void PhysicsSync::AfterPhysicsStep(World&, float) {
         Collider* other = ColliderOf(ev.other);
         if (trigger && other) Deliver(ev.kind, trigger, other);
     }
+    world.MarkFramePart(FramePart::TriggerReports);
 }
 
 void PhysicsSync::Deliver(TriggerEvent::Kind kind, Collider* trigger, Collider* other) {

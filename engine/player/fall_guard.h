@@ -24,6 +24,15 @@ public:
         HM_FIELD(r, safePlace);
         HM_FIELD(r, vehiclePlace);
     }
+
+private:
+    // What can fall (walkers, bodies, vehicles), in the World's wake order:
+    // found again only when the scene's structure changed, so a step looks
+    // at a handful of components, not every one.
+    void Refresh();
+    std::vector<Ref<Component>> watched_;
+    uint64_t watchedVersion_ = 0;
+    bool watchedKnown_ = false;
 };
 
 }  // namespace hm

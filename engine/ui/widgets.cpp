@@ -1,7 +1,9 @@
 #include "engine/ui/widgets.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -124,45 +126,86 @@ bool WalkObjects(GameObject* o, Visit& visit) {
 
 // A canvas inside another canvas is a layer of its own: its object and what
 // is under it are drawn at its own sortOrder (a refusal over a higher canvas).
-template <class Visit>
-bool WalkCanvasesOfOrder(GameObject* o, int order, Visit& visit, bool nested = false) {
-    if (!o->activeInHierarchy()) return true;
-    if (auto* c = Own<Canvas>(o); c && c->Enabled()) {
-        if (c->sortOrder == order) {
+// What WalkObjects finds under the canvases depends only on the scene's structure (which
+// objects are shown, which canvases and panels are on, who is whose child);
+// the sortOrders and the panels' modal flags are fields, read at each call.
+// So the layers (a canvas and the objects drawn with it, in scene order) are
+// recorded once per StructureVersion and only ordered again per call: the
+// modal rule is asked several times a frame (walking, every button press,
+// the bot's look at each button), and each walk visited the whole scene once
+// per canvas order.
+struct DrawLayers {
+    struct Layer {
+        Ref<Canvas> canvas;
+        bool nested = false;           // inside another shown canvas
+        size_t first = 0, end = 0;     // its objects in `objects`
+    };
+    uint64_t serial = 0, version = 0;
+    bool known = false;
+    std::vector<Layer> layers;         // in scene order
+    // Each layer's, depth first. Refs: an object destroyed meanwhile reads as
+    // empty (the structure moves when it goes, but its handlers run first).
+    std::vector<Ref<GameObject>> objects;
+    std::vector<size_t> order;         // layers by sortOrder, scene order among equals
+
+    void Find(GameObject* o, bool nested) {
+        if (!o->activeInHierarchy()) return;
+        if (auto* c = Own<Canvas>(o); c && c->Enabled()) {
+            Layer layer{c, nested, objects.size(), 0};
+            auto keep = [this](GameObject* x) {
+                objects.emplace_back(x);
+                return true;
+            };
             if (nested) {
-                if (!WalkObjects(o, visit)) return false;
+                WalkObjects(o, keep);
             } else {
                 for (GameObject* child : o->children())
-                    if (!Own<Canvas>(child) && !WalkObjects(child, visit)) return false;
+                    if (!Own<Canvas>(child)) WalkObjects(child, keep);
             }
+            layer.end = objects.size();
+            layers.push_back(layer);
+            nested = true;
         }
-        nested = true;
+        for (GameObject* child : o->children()) Find(child, nested);
     }
-    for (GameObject* child : o->children())
-        if (!WalkCanvasesOfOrder(child, order, visit, nested)) return false;
-    return true;
-}
+    void Refresh(const World& world) {
+        if (known && serial == world.Serial() && version == world.StructureVersion()) return;
+        known = true;
+        serial = world.Serial();
+        version = world.StructureVersion();
+        layers.clear();
+        objects.clear();
+        for (GameObject* root : world.Roots()) Find(root, false);
+    }
+    void Order() {
+        order.resize(layers.size());
+        // An insertion sort: stable, and a handful of layers (std::stable_sort
+        // would take a buffer from the heap at every call).
+        for (size_t i = 0; i < order.size(); ++i) {
+            size_t j = i;
+            for (; j > 0 && SortOrder(order[j - 1]) > SortOrder(i); --j) order[j] = order[j - 1];
+            order[j] = i;
+        }
+    }
+    long SortOrder(size_t layer) const {
+        const Canvas* c = layers[layer].canvas.Get();
+        return c ? c->sortOrder : static_cast<long>(INT32_MIN) - 1;
+    }
+};
 
-// The lowest shown canvas order above `after` (INT_MIN: any); false when none.
-bool NextOrder(GameObject* o, long after, long& best) {
-    if (!o->activeInHierarchy()) return false;
-    if (auto* c = Own<Canvas>(o); c && c->Enabled())
-        if (c->sortOrder > after && c->sortOrder < best) best = c->sortOrder;
-    for (GameObject* child : o->children()) NextOrder(child, after, best);
-    return true;
+DrawLayers& Layers(const World& world) {
+    static DrawLayers layers;
+    layers.Refresh(world);
+    layers.Order();
+    return layers;
 }
 
 template <class Visit>
 void WalkDrawOrder(const World& world, Visit& visit) {
-    long after = static_cast<long>(INT32_MIN) - 1;
-    for (;;) {
-        long best = static_cast<long>(INT32_MAX) + 1;
-        for (GameObject* root : world.Roots()) NextOrder(root, after, best);
-        if (best > INT32_MAX) return;
-        for (GameObject* root : world.Roots())
-            if (!WalkCanvasesOfOrder(root, static_cast<int>(best), visit)) return;
-        after = best;
-    }
+    const DrawLayers& d = Layers(world);
+    for (size_t l : d.order)
+        for (size_t i = d.layers[l].first; i < d.layers[l].end; ++i)
+            if (GameObject* o = d.objects[i].Get(); o && !visit(o)) return;
 }
 
 Panel* ModalOn(GameObject* o) {
@@ -201,21 +244,15 @@ bool PressBack(World& world, std::string* what) {
         target = top->back.Get();
     } else {
         // The topmost canvas with a back button: the highest order, the last in scene order among equals.
-        struct Finder {
-            static void Find(GameObject* o, Button*& out, long& order) {
-                if (!o->activeInHierarchy()) return;
-                if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled()) {
-                    if (Button* b = c->back.Get(); b && c->sortOrder >= order) {
-                        out = b;
-                        order = c->sortOrder;
-                    }
-                    return;
-                }
-                for (GameObject* child : o->children()) Find(child, out, order);
-            }
-        };
         long order = static_cast<long>(INT32_MIN) - 1;
-        for (GameObject* root : world.Roots()) Finder::Find(root, target, order);
+        for (const DrawLayers::Layer& layer : Layers(world).layers) {
+            const Canvas* c = layer.canvas.Get();
+            if (!c || layer.nested) continue;
+            if (Button* b = c->back.Get(); b && c->sortOrder >= order) {
+                target = b;
+                order = c->sortOrder;
+            }
+        }
     }
     if (!target || !target->Press()) return false;
     if (what) *what = target->gameObject()->Path();

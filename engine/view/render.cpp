@@ -72,12 +72,29 @@ bool MaterialSet::SetTexture(const std::string& material, const std::string& tex
 }
 
 Camera* ActiveCamera(const World& world) {
+    // The scene's cameras, in wake order, found again only when its structure
+    // changed (a camera added, removed, switched on or off); the priorities
+    // are fields and are read at each call. The presenter asks every frame.
+    static struct {
+        uint64_t serial = 0, version = 0;
+        bool known = false;
+        std::vector<Ref<Camera>> cameras;  // refs: a camera may go while the structure reads the same
+    } seen;
+    if (!seen.known || seen.serial != world.Serial() || seen.version != world.StructureVersion()) {
+        seen.known = true;
+        seen.serial = world.Serial();
+        seen.version = world.StructureVersion();
+        seen.cameras.clear();
+        world.ForEachComponent([](Component* c) {
+            if (auto* cam = dynamic_cast<Camera*>(c)) seen.cameras.emplace_back(cam);
+        });
+    }
     Camera* best = nullptr;
-    world.ForEachComponent([&best](Component* c) {
-        auto* cam = dynamic_cast<Camera*>(c);
-        if (!cam || !cam->IsActiveAndEnabled()) return;
+    for (const Ref<Camera>& ref : seen.cameras) {
+        Camera* cam = ref.Get();
+        if (!cam || !cam->IsActiveAndEnabled()) continue;
         if (!best || cam->priority > best->priority) best = cam;
-    });
+    }
     return best;
 }
 

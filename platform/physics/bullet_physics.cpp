@@ -111,6 +111,98 @@ struct Body {
     }
 };
 
+// A character standing still where nothing but still scenery is near settles
+// into a cycle of one or two states (its height flickers by the last bit as
+// it steps up and down again): once the steps have gone from A to B and from
+// B to A (or A to A), each further step would too, as long as it is not asked
+// to walk, the same static objects are all it overlaps and no static body
+// has been put anywhere, created, removed or switched since. Those steps are
+// not run but put it in the state the step would have: the player waiting at
+// the counter cost three sweeps a step against the counter and floor for
+// nothing.
+class CharacterController final : public btKinematicCharacterController {
+public:
+    CharacterController(btPairCachingGhostObject* ghost, btConvexShape* shape, btScalar stepHeight,
+                        const uint64_t& staticChanges)
+        : btKinematicCharacterController(ghost, shape, stepHeight, btVector3(0, 1, 0)), staticChanges_(staticChanges) {}
+
+    void updateAction(btCollisionWorld* world, btScalar dt) override {
+        const State before = Now(dt);
+        if (resting_)
+            for (int k = 0; k < 2; ++k)
+                if (before == from_[k]) {
+                    Put(to_[k]);
+                    return;
+                }
+        btKinematicCharacterController::updateAction(world, dt);
+        const State after = Now(dt);
+        const bool still = after.onlyStatic && after.walk.isZero() && before.onlyStatic;
+        resting_ = false;
+        if (still && before == after) {
+            from_[0] = from_[1] = to_[0] = to_[1] = after;
+            resting_ = true;
+        } else if (still && stepped_ && before == lastAfter_ && after == lastBefore_) {
+            from_[0] = before;
+            to_[0] = after;
+            from_[1] = after;
+            to_[1] = before;
+            resting_ = true;
+        }
+        stepped_ = true;
+        lastBefore_ = before;
+        lastAfter_ = after;
+    }
+
+private:
+    struct State {
+        btTransform pose;
+        btVector3 walk;
+        btScalar verticalVelocity = 0, verticalOffset = 0, dt = 0;
+        bool onGround = false, wasOnGround = false, wasJumping = false, onlyStatic = false;
+        size_t overlapping = 0;  // the overlapping objects, by count and by address
+        uintptr_t overlapSum = 0;
+        uint64_t staticChanges = 0;
+        bool operator==(const State& o) const {
+            return pose.getOrigin() == o.pose.getOrigin() && pose.getBasis() == o.pose.getBasis() && walk == o.walk &&
+                   verticalVelocity == o.verticalVelocity && verticalOffset == o.verticalOffset && dt == o.dt &&
+                   onGround == o.onGround && wasOnGround == o.wasOnGround && wasJumping == o.wasJumping &&
+                   onlyStatic == o.onlyStatic && overlapping == o.overlapping && overlapSum == o.overlapSum &&
+                   staticChanges == o.staticChanges;
+        }
+    };
+    State Now(btScalar dt) const {
+        State st;
+        st.pose = m_ghostObject->getWorldTransform();
+        st.walk = m_walkDirection;
+        st.verticalVelocity = m_verticalVelocity;
+        st.verticalOffset = m_verticalOffset;
+        st.dt = dt;
+        st.onGround = onGround();
+        st.wasOnGround = m_wasOnGround;
+        st.wasJumping = m_wasJumping;
+        st.onlyStatic = true;
+        st.overlapping = static_cast<size_t>(m_ghostObject->getNumOverlappingObjects());
+        for (int i = 0; i < m_ghostObject->getNumOverlappingObjects(); ++i) {
+            const btCollisionObject* o = m_ghostObject->getOverlappingObject(i);
+            st.overlapSum += reinterpret_cast<uintptr_t>(o) * 2654435761u;
+            if (!o->isStaticObject()) st.onlyStatic = false;
+        }
+        st.staticChanges = staticChanges_;
+        return st;
+    }
+    void Put(const State& st) {
+        m_ghostObject->setWorldTransform(st.pose);
+        m_verticalVelocity = st.verticalVelocity;
+        m_verticalOffset = st.verticalOffset;
+        m_wasOnGround = st.wasOnGround;
+        m_wasJumping = st.wasJumping;
+    }
+    const uint64_t& staticChanges_;
+    bool resting_ = false, stepped_ = false;
+    State from_[2], to_[2];  // a step from from_[k] ends in to_[k]
+    State lastBefore_, lastAfter_;
+};
+
 struct Character {
     Entry entry;
     float halfHeight = 0.9f;  // m, feet to capsule centre
@@ -118,7 +210,7 @@ struct Character {
     bool enabled = true;
     std::unique_ptr<btCapsuleShape> shape;
     std::unique_ptr<btPairCachingGhostObject> ghost;
-    std::unique_ptr<btKinematicCharacterController> controller;
+    std::unique_ptr<CharacterController> controller;
 };
 
 // Nearest hit that skips triggers (no contact response) and characters.
@@ -136,6 +228,26 @@ struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
 uint64_t PairKey(BodyId trigger, BodyId other) { return (uint64_t(trigger) << 32) | other; }
 BodyId KeyTrigger(uint64_t key) { return BodyId(key >> 32); }
 BodyId KeyOther(uint64_t key) { return BodyId(key & 0xffffffffu); }
+
+// The characters' own pair lists leave triggers out. The controller ignores
+// objects without contact response anyway, but only after testing them: a
+// penetration depth and three sweeps a step against every volume it stands
+// in (the counter's zone, a customer's trigger passing by). Trigger events
+// come from the world's pairs, which still hold the character.
+class CharacterPairCallback final : public btGhostPairCallback {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override {
+        if (Skip(proxy0) || Skip(proxy1)) return nullptr;
+        return btGhostPairCallback::addOverlappingPair(proxy0, proxy1);
+    }
+    // Removing a pair never added finds nothing in the ghost's list.
+
+private:
+    static bool Skip(const btBroadphaseProxy* proxy) {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o && !o->hasContactResponse();
+    }
+};
 
 class BulletWorld final : public PhysicsWorld {
 public:
@@ -201,12 +313,14 @@ public:
         ApplyMotion(*body);
         AddToWorld(*body);
         bodies_.emplace(id, std::move(body));
+        ++staticChanges_;
         return id;
     }
 
     void DestroyBody(BodyId id) override {
         auto it = bodies_.find(id);
         if (it == bodies_.end()) return;
+        ++staticChanges_;
         if (it->second->enabled) world_.removeRigidBody(it->second->rigid.get());
         bodies_.erase(it);
     }
@@ -214,6 +328,7 @@ public:
     void SetEnabled(BodyId id, bool enabled) override {
         Body* body = Find(id);
         if (!body || body->enabled == enabled) return;
+        ++staticChanges_;
         body->enabled = enabled;
         if (enabled) {
             // Poses set while away count as teleports, not as motion.
@@ -233,6 +348,7 @@ public:
         }
         btRigidBody* rigid = body->rigid.get();
         const btTransform transform = MakeTransform(position, rotation);
+        if (body->motion == Motion::Static) ++staticChanges_;
         rigid->setWorldTransform(transform);
         // A kinematic body keeps its previous pose as the interpolation one: the
         // step derives its velocity from the move, so it pushes what it meets.
@@ -264,6 +380,7 @@ public:
                          " is static and cannot switch between kinematic and dynamic; ignored");
             return;
         }
+        ++staticChanges_;
         if (body->enabled) world_.removeRigidBody(body->rigid.get());
         body->motion = wanted;
         ApplyMotion(*body);
@@ -370,8 +487,8 @@ public:
         ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT);
         ghost->setUserPointer(&character->entry);
         ghost->setActivationState(DISABLE_DEACTIVATION);
-        character->controller = std::make_unique<btKinematicCharacterController>(
-            ghost, character->shape.get(), stepHeight, btVector3(0, 1, 0));
+        character->controller =
+            std::make_unique<CharacterController>(ghost, character->shape.get(), stepHeight, staticChanges_);
         character->controller->setGravity(btVector3(0, kGravity, 0));
         // The controller turns the ghost to its up axis as it is built; stand it upright again.
         character->controller->warp(ToBt(CentreOf(*character, desc.position)));
@@ -629,11 +746,12 @@ private:
     btCollisionDispatcher dispatcher_;
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
-    btGhostPairCallback ghostPairs_;
+    CharacterPairCallback ghostPairs_;
     btDiscreteDynamicsWorld world_;
 
     std::unordered_map<BodyId, std::unique_ptr<Body>> bodies_;
     std::unordered_map<CharacterId, std::unique_ptr<Character>> characters_;
+    uint64_t staticChanges_ = 0;  // bodies made, removed, switched, or static ones posed (CharacterController)
     BodyId nextBody_ = 1;  // ids only grow: a stale id never names a new body
     CharacterId nextCharacter_ = 1;
 

@@ -312,6 +312,37 @@ TEST_F(WorldTest, ButtonsRunBindingsOnlyWhenShownAndInteractable) {
     EXPECT_EQ(p->Count, 6);
 }
 
+// The modal rule keeps its draw order per scene structure; the sortOrders
+// and the modal flag are fields and are read at every call.
+TEST_F(WorldTest, TheModalRuleFollowsSortOrderWritesAndPanelsShownOrHiddenAtOnce) {
+    ASSERT_TRUE(Load(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}]},
+        {"name": "Hud", "components": [{"type": "Canvas", "back": "/Hud/Pause"}], "children": [
+            {"name": "Pause", "components": [{"type": "Button", "onClick": [
+                {"target": "/P", "component": "Probe", "operation": "Tick"}]}]}]},
+        {"name": "Dialog", "components": [{"type": "Canvas", "sortOrder": 1}], "children": [
+            {"name": "Box", "components": [{"type": "Panel", "modal": true}]}]}]})"));
+    Button* pause = world.FindPath("/Hud/Pause")->GetComponent<Button>();
+    Panel* box = world.FindPath("/Dialog/Box")->GetComponent<Panel>();
+    Canvas* dialog = world.FindPath("/Dialog")->GetComponent<Canvas>();
+    EXPECT_EQ(TopModal(world), box);
+    EXPECT_TRUE(BehindModal(*pause));
+    dialog->sortOrder = -1;  // now drawn under the HUD: nothing of the HUD is behind it
+    EXPECT_FALSE(BehindModal(*pause));
+    EXPECT_EQ(TopModal(world), box);
+    box->modal = false;
+    EXPECT_EQ(TopModal(world), nullptr);
+    EXPECT_TRUE(PressBack(world));  // no modal panel: the HUD's back button
+    EXPECT_EQ(world.FindPath("/P")->GetComponent<Probe>()->Count, 1);
+    box->modal = true;
+    dialog->sortOrder = 1;
+    EXPECT_TRUE(BehindModal(*pause));
+    world.FindPath("/Dialog/Box")->SetActive(false);
+    EXPECT_EQ(TopModal(world), nullptr);
+    EXPECT_FALSE(BehindModal(*pause));
+    world.FindPath("/Dialog/Box")->SetActive(true);
+    EXPECT_TRUE(BehindModal(*pause));
+}
+
 TEST_F(WorldTest, TransformsComposeThroughParents) {
     ASSERT_TRUE(Load(R"({"objects": [{"name": "P", "position": [1, 0, 0], "rotation": [0, 90, 0],
                                       "children": [{"name": "C", "position": [0, 0, 2]}]}]})"));

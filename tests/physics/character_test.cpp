@@ -37,6 +37,33 @@ TEST_F(Room, GravityBringsItDownAfterATeleport) {
     EXPECT_NEAR(feet.z, 1.0f, 1e-3f);
 }
 
+// Standing still it settles, and its settled steps are skipped; whatever
+// could move it must still move it at once.
+TEST_F(Room, StandingStillItStaysInItsVolumeWalksOnWhenAskedAndFallsWhenItsFloorGoes) {
+    const BodyId trigger = world->CreateBody(BoxDesc({0, 1, 0}, {1, 1, 1}, Motion::Static, true));  // stood in
+    StepFor(*world, 100);  // settled
+    const glm::vec3 rest = world->CharacterFeet(player);
+    EXPECT_NEAR(rest.y, 0.0f, kFeetTol);
+    StepFor(*world, 50);
+    EXPECT_NEAR(glm::distance(world->CharacterFeet(player), rest), 0.0f, 1e-4f);
+    EXPECT_FALSE(world->TriggerEvents().empty()) << "still inside the volume: a stay each step";
+    (void)trigger;
+
+    // A dynamic box dropped beside it does not stop it from walking after.
+    world->CreateBody(BoxDesc({-1, 3, 0}, {0.2f, 0.2f, 0.2f}, Motion::Dynamic));
+    StepFor(*world, 100);
+    world->SetCharacterWalk(player, {0, 0, 1});
+    StepFor(*world, 50);
+    EXPECT_GT(world->CharacterFeet(player).z, 0.8f);
+    world->SetCharacterWalk(player, {0, 0, 0});
+    StepFor(*world, 100);
+
+    // Its floor taken away, it falls.
+    world->DestroyBody(floor);
+    StepFor(*world, 25);
+    EXPECT_LT(world->CharacterFeet(player).y, -0.3f);
+}
+
 TEST_F(Room, WalksFreelyAtItsSpeed) {
     world->SetCharacterWalk(player, {-1.5f, 0, 0});
     StepFor(*world, 50);

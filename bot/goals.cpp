@@ -165,6 +165,30 @@ protected:
         }
         return got;
     }
+    // The box part of a step. Phase 0 takes a box already in the hands on to
+    // phase 3, else starts fetching the one `lying` finds; phases 10 and up
+    // fetch. True when that decided the step's status.
+    bool CarryStep(Context& c, ProductBox* (*lying)(Context&), Status& status) {
+        if (phase_ == 0) {
+            if (c.game.Carried()) {
+                phase_ = 3;
+                status = Status::Running;
+                return true;
+            }
+            ProductBox* b = lying(c);
+            if (!b) {
+                status = Status::Failed;
+                return true;
+            }
+            fetch_.Start(b);
+            phase_ = 10;
+        }
+        if (phase_ >= 10) {
+            status = Fetching(c) < 0 ? Status::Failed : Status::Running;
+            return true;
+        }
+        return false;
+    }
     Fetch fetch_;
 };
 
@@ -278,17 +302,7 @@ public:
         ObjectPlaceController* place = c.game.placement;
         GameManager* gm = c.game.gm;
         if (!place || !gm) return Status::Failed;
-        if (phase_ == 0) {
-            if (c.game.Carried()) {
-                phase_ = 3;
-                return Status::Running;
-            }
-            ProductBox* b = Lying(c);
-            if (!b) return Status::Failed;
-            fetch_.Start(b);
-            phase_ = 10;
-        }
-        if (phase_ >= 10) return Fetching(c) < 0 ? Status::Failed : Status::Running;
+        if (Status s; CarryStep(c, Lying, s)) return s;
         const ProductBox* carried = c.game.Carried();
         if (phase_ == 3) {
             GameObject* preview = Preview(c);
@@ -346,17 +360,7 @@ public:
         GameManager* gm = c.game.gm;
         GameObject* bin = c.game.dustbin;
         if (!gm || !bin) return Status::Failed;
-        if (phase_ == 0) {
-            if (c.game.Carried()) {
-                phase_ = 3;
-                return Status::Running;
-            }
-            ProductBox* b = Lying(c);
-            if (!b) return Status::Failed;
-            fetch_.Start(b);
-            phase_ = 10;
-        }
-        if (phase_ >= 10) return Fetching(c) < 0 ? Status::Failed : Status::Running;
+        if (Status s; CarryStep(c, Lying, s)) return s;
         if (phase_ == 3) {
             if (!c.game.Carried()) return Status::Failed;
             if (c.body.WalkTo(bin->transform().position(), kNearThing)) Next();
@@ -392,17 +396,7 @@ public:
         if (Pausing(c)) return Status::Running;
         PickUpHandler* hands = c.game.hands;
         if (!hands) return Status::Failed;
-        if (phase_ == 0) {
-            if (c.game.Carried()) {
-                phase_ = 3;
-                return Status::Running;
-            }
-            ProductBox* b = Lying(c);
-            if (!b) return Status::Failed;
-            fetch_.Start(b);
-            phase_ = 10;
-        }
-        if (phase_ >= 10) return Fetching(c) < 0 ? Status::Failed : Status::Running;
+        if (Status s; CarryStep(c, Lying, s)) return s;
         ProductBox* box = c.game.Carried();
         if (!box) return Status::Failed;
         if (box->Quantity == 0) return Status::Done;  // the empty box is the dustbin's

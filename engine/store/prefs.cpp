@@ -55,6 +55,31 @@ void Prefs::WriterLoop() {
     }
 }
 
+// Appends `more` to `list`, keeping one entry per key (its newest value) and
+// dropping what comes before a delete-all. Runs only while saving fails.
+void Prefs::Coalesce(std::vector<PrefChange>& list, std::vector<PrefChange>& more) {
+    std::vector<PrefChange> out;
+    out.reserve(list.size() + more.size());
+    std::map<std::string, size_t, std::less<>> at;
+    auto add = [&](PrefChange& change) {
+        if (change.deleteAll) {
+            out.clear();
+            at.clear();
+            out.push_back(std::move(change));
+            return;
+        }
+        if (auto it = at.find(change.key); it != at.end()) {
+            out[it->second].value = std::move(change.value);
+            return;
+        }
+        at.emplace(change.key, out.size());
+        out.push_back(std::move(change));
+    };
+    for (PrefChange& change : list) add(change);
+    for (PrefChange& change : more) add(change);
+    list.swap(out);
+}
+
 void Prefs::ClearPending() {
     pending_.clear();
     ++round_;  // every index entry is stale at once
@@ -128,11 +153,12 @@ bool Prefs::Commit(std::string& error, bool finish) {
     done_.wait(lock, [this] { return !writing_; });
     if (!pending_.empty()) ++commits_;
     if (handedFailed_) {
-        // The last write did not get saved: it goes again, this frame's
-        // writes after it, in the order they were made.
+        // The last write did not get saved: it goes again with this frame's
+        // writes, one entry per key, so a store that stays unwritable (a full
+        // disk) keeps the game's keys, not a list that grows every frame.
         lastOk_ = false;
         lastError_ = handedError_;
-        for (PrefChange& change : pending_) handed_.push_back(std::move(change));
+        Coalesce(handed_, pending_);
         ClearPending();
     } else {
         lastOk_ = true;

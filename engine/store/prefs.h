@@ -63,6 +63,7 @@ public:
 
 private:
     void Set(std::string_view key, PrefValue value);
+    static void Coalesce(std::vector<PrefChange>& list, std::vector<PrefChange>& more);
     void ClearPending();
     void Detach();
     void WriterLoop();

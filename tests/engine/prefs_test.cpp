@@ -164,10 +164,27 @@ TEST(PrefsFailures, WrittenOffTheFrameAFailureShowsAtTheNextCommitAndGoesAgainBe
     EXPECT_TRUE(prefs.Commit(error, true)) << error;
     std::vector<std::string> keys;
     for (const PrefChange& c : disk.committed) keys.push_back(c.key + "=" + std::to_string(c.value.i));
-    EXPECT_EQ(keys, (std::vector<std::string>{"Yourcash=350", "BuyBuilding=1", "Yourcash=300"}))
-        << "in the order written, the failed ones first";
+    EXPECT_EQ(keys, (std::vector<std::string>{"Yourcash=300", "BuyBuilding=1"}))
+        << "the failed ones kept, one entry per key with its newest value";
     EXPECT_TRUE(prefs.Commit(error, true)) << "nothing left to write";
     EXPECT_EQ(disk.calls, 4);
+}
+
+TEST(PrefsFailures, WrittenOffTheFrameAStoreThatStaysFullKeepsOneEntryPerKeyNotOneAFrame) {
+    FullDisk disk;
+    Prefs prefs;
+    std::string error;
+    ASSERT_TRUE(prefs.Attach(&disk, error, Prefs::Writes::OffFrame));
+    for (int frame = 0; frame < 200; ++frame) {
+        for (int k = 0; k < 20; ++k) prefs.SetInt("key" + std::to_string(k), frame);
+        if (frame == 100) prefs.DeleteAll();
+        prefs.Commit(error);
+    }
+    disk.full = false;
+    ASSERT_TRUE(prefs.Commit(error, true)) << error;
+    ASSERT_EQ(disk.committed.size(), 21u) << "the delete-all and one write per key";
+    EXPECT_TRUE(disk.committed[0].deleteAll);
+    for (size_t i = 1; i < disk.committed.size(); ++i) EXPECT_EQ(disk.committed[i].value.i, 199);
 }
 
 }  // namespace

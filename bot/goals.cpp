@@ -472,11 +472,8 @@ public:
         if (!gm || !inv || !computer) return Status::Failed;
         switch (phase_) {
             case 0:
-                if (c.body.WalkTo(computer->transform().position(), kNearThing)) Next();
-                break;
             case 1:
-                if (c.body.Face(CentreOf(computer)) && LooksAt(c, computer) && c.body.Press(gm->UIButtons.ComputerBtn.Get()))
-                    Next(0.5f);
+                OpenComputer(c);
                 break;
             case 2:
                 // What is left in the cart from an earlier visit goes first.
@@ -906,17 +903,13 @@ private:
     }
 
     Status Take(Context& c) {
-        GameManager* gm = c.game.gm;
         WholeSaleSystem* sale = c.game.sale;
         GameObject* computer = c.game.computer;
         if (!computer) return Status::Failed;
         switch (phase_) {
             case 0:
-                if (c.body.WalkTo(computer->transform().position(), kNearThing)) Next();
-                break;
             case 1:
-                if (c.body.Face(CentreOf(computer)) && LooksAt(c, computer) && c.body.Press(gm->UIButtons.ComputerBtn.Get()))
-                    Next(0.5f);
+                OpenComputer(c);
                 break;
             case 2:
                 if (c.body.Press(Screen("TabButtonWholesale"))) Next();
@@ -1081,11 +1074,8 @@ public:
         if (!gm || !computer || !decor) return Status::Failed;
         switch (phase_) {
             case 0:
-                if (c.body.WalkTo(computer->transform().position(), kNearThing)) Next();
-                break;
             case 1:
-                if (c.body.Face(CentreOf(computer)) && LooksAt(c, computer) && c.body.Press(gm->UIButtons.ComputerBtn.Get()))
-                    Next(0.5f);
+                OpenComputer(c);
                 break;
             case 2:
                 if (c.body.Press(Screen("TabButtonDecor"))) Next();
@@ -1117,6 +1107,18 @@ public:
 };
 
 }  // namespace
+
+void Goal::OpenComputer(Context& c) {
+    GameManager* gm = c.game.gm;
+    GameObject* computer = c.game.computer;
+    if (!gm || !computer) return;
+    if (phase_ == 0) {
+        if (c.body.WalkTo(computer->transform().position(), kNearThing)) Next();
+    } else if (phase_ == 1) {
+        if (c.body.Face(CentreOf(computer)) && LooksAt(c, computer) && c.body.Press(gm->UIButtons.ComputerBtn.Get()))
+            Next(0.5f);
+    }
+}
 
 std::vector<std::unique_ptr<Goal>> MakeGoals() {
     std::vector<std::unique_ptr<Goal>> g;

@@ -132,6 +132,9 @@ protected:
         wait_ = pause;
     }
     void Progress() { ++progress_; }
+    // Phases 0 and 1: walks to the computer, looks at it and presses its
+    // button; phase 2 once its screen is open.
+    void OpenComputer(Context& ctx);
     // True while the pause runs (counts it down).
     bool Pausing(const Context& ctx) {
         if (wait_ <= 0.0f) return false;

@@ -177,7 +177,27 @@ void GameManager::showpausead() {
     if (!panel || panel->activeSelf()) world().time().timeScale = 0.0f;
 }
 
-void GameManager::showad() { ShowInterstitial(); }
+void GameManager::showad() {
+    // A full-screen ad over a box in the hands, a camera flight or an open
+    // panel cuts into what the player is doing: it waits (Update) instead.
+    if (CalmMoment()) ShowInterstitial();
+    else adDeferred_ = true;
+}
+
+bool GameManager::CalmMoment() const {
+    if (const PickUpHandler* hands = pickUpController.Get(); hands && hands->pickupObjects.IsPickUp) return false;
+    // Another camera on screen than the player's or the vehicle's is a flight
+    // (the name sign's, the decoration's) or the loading view.
+    const Camera* view = ActiveCamera(world());
+    if (Pps_Camera && view != Pps_Camera.Get() && view != VehicleViewCamera.Get()) return false;
+    return !ModalUp(world());
+}
+
+void GameManager::Update() {
+    if (!adDeferred_ || !CalmMoment()) return;
+    adDeferred_ = false;
+    ShowInterstitial();
+}
 
 void GameManager::StartingAd() {
     SetShown(StartingPnl, false);

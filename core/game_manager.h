@@ -147,6 +147,7 @@ public:
     float adtimer = 0.0f;                   // s, the last ad delay
 
     void Awake() override;
+    void Update() override;  // a deferred interstitial waits here for a calm moment
 
     // Timer steps.
     void StartGame();
@@ -179,6 +180,11 @@ public:
     void ShowGamePlayAd();
     void ShowGamePauseAd();
     void ResetAds();
+    // Nothing carried, the player's own view on screen (walking or driving, no
+    // name-sign or decoration camera flying) and no panel up: an interstitial
+    // asked for outside the pause waits for such a moment.
+    bool CalmMoment() const;
+    bool AdDeferred() const { return adDeferred_; }
 
     static void Reflect(Reflector<Self>& r) {
         HM_STATIC(r, GM);
@@ -256,6 +262,7 @@ private:
     int64_t cashOpening_ = 0;  // currency units
     int64_t cashChanges_ = 0;  // currency units, the sum of the changes since the opening
     int cashLast_ = 0;         // what CashUpdate showed last
+    bool adDeferred_ = false;  // showad came mid-action; the interstitial waits for CalmMoment()
 };
 
 }  // namespace hm

@@ -8,7 +8,7 @@
 //   store, ads   include no other module
 //   core       -> store
 //   view, audio -> core
-//   ui         -> core, view
+//   ui         -> core, view, ads (a full-screen ad takes Esc first)
 //   physics    -> core, view (procedural meshes for mesh colliders)
 //   navigation -> core, physics, view (the navmesh from colliders and meshes)
 //   player     -> core, physics, view, ui (the walker's character, the vehicle's ray and camera; modal panels stop them)

@@ -11,6 +11,9 @@ void NavMarkers::SetCamera(Camera* c) { camera = c; }
 bool NavMarkers::Project(size_t i, float aspect, OnScreen& out) const {
     const Camera* cam = camera.Get();
     if (i >= markers.size() || !cam || !markers[i].target) return false;
+    // Another camera on screen (a flight to the name sign or over the new
+    // walls): the markers point from a view nobody sees, so none is drawn.
+    if (ActiveCamera(world()) != cam) return false;
     // A hidden target is not pointed at (a marker the game shows only at times).
     if (!markers[i].target->gameObject()->activeInHierarchy()) return false;
     const Transform& ct = cam->transform();

@@ -39,6 +39,8 @@ public:
         float distance;
     };
     // Where marker i shows on a screen of the given aspect (width/height).
+    // False (not drawn) for no target, a hidden one, or while `camera` is not
+    // the camera on screen (a camera flight runs).
     bool Project(size_t i, float aspect, OnScreen& out) const;
 
     static void Reflect(Reflector<Self>& r) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ads/ads_service.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/core/registry.h"
@@ -239,6 +240,16 @@ bool BehindModal(const Component& widget) {
 }
 
 bool PressBack(World& world, std::string* what) {
+    // A full-screen ad covers every panel: Esc is its close button while it
+    // shows one, and does nothing (no pause behind it) while it does not.
+    if (AdsService* ads = world.ads()) {
+        const AdsScreen screen = ads->Screen();
+        if (screen.fullScreenShown) {
+            if (!screen.closeButtonShown || !ads->Close()) return false;
+            if (what) *what = "the full-screen ad's close button";
+            return true;
+        }
+    }
     Button* target = nullptr;
     if (Panel* top = TopModal(world)) {
         target = top->back.Get();

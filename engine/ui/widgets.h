@@ -205,7 +205,9 @@ Panel* TopModal(const World& world);
 inline bool ModalUp(const World& world) { return TopModal(world) != nullptr; }
 // Is this component's widget drawn before a shown modal panel?
 bool BehindModal(const Component& widget);
-// Esc or a controller's back button: presses the top modal panel's `back`
+// Esc or a controller's back button: closes the full-screen ad on screen
+// when it shows its close button (and does nothing else while one is up),
+// else presses the top modal panel's `back`
 // button, or with no modal panel up the `back` button of the topmost canvas
 // that has one (the pause button). False when nothing was pressed; `what`
 // names the button pressed.

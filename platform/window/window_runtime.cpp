@@ -83,6 +83,13 @@ struct WindowRuntime::Impl {
     std::future<void> patternJob;        // the material patterns, likewise
     // Keys held, from the event queue (so injected keys count like real ones).
     bool held[SDL_NUM_SCANCODES] = {};
+    // A key let go in the same frame it went down (a quick tap at a low frame
+    // rate, or a script's `key`) would be up again before anything looked:
+    // its release waits for the next frame, so the press counts once.
+    bool downThisFrame[SDL_NUM_SCANCODES] = {};
+    static constexpr int kMaxLateReleases = 16;
+    SDL_Event lateReleases[kMaxLateReleases] = {};
+    int lateReleaseCount = 0;
     // A press on the open view: a drag turns it, a click captures the pointer.
     bool viewPress = false;
     bool viewDrag = false;  // the press began on the open view itself, not on a look area
@@ -158,114 +165,129 @@ struct WindowRuntime::Impl {
     void PumpEvents(bool interactive) {
         pointer.pressed = pointer.released = false;
         pointer.delta = Vec2(0.0f);
-        ImGuiIO& io = ImGui::GetIO();
+        std::fill(std::begin(downThisFrame), std::end(downThisFrame), false);
+        SDL_Event late[kMaxLateReleases];
+        const int lateCount = lateReleaseCount;
+        std::copy(lateReleases, lateReleases + lateCount, late);
+        lateReleaseCount = 0;
+        for (int i = 0; i < lateCount; ++i) HandleEvent(late[i], interactive);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            bool toImGui = !captured;
-            switch (e.type) {
-            case SDL_QUIT: QuitAsked(); break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    focused = false;
-                    SetCaptured(false);
-                    std::fill(std::begin(held), std::end(held), false);  // their releases go elsewhere
-                    viewPress = false;
-                    widgets.TouchCancel();  // the fingers' lifts may never arrive
-                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                    focused = true;
-                } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    QuitAsked();
-                }
-                toImGui = true;
-                break;
-            case SDL_KEYDOWN:
-                if (e.key.keysym.scancode < SDL_NUM_SCANCODES && interactive) held[e.key.keysym.scancode] = true;
-                if (e.key.keysym.sym == SDLK_BACKQUOTE) {
-                    widgets.ToggleConsole();
-                    if (widgets.ConsoleOpen()) SetCaptured(false);
-                    toImGui = false;
-                } else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                    ToggleFullscreen();
-                } else if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && interactive) {
-                    Back();
-                    toImGui = false;
-                } else if (interactive && !e.key.repeat && !ImGui::GetIO().WantTextInput && !widgets.ConsoleOpen() &&
-                           PressKey(*world, SDL_GetKeyName(e.key.keysym.sym))) {
-                    // A context button's key (E, Q, ...) pressed it.
-                } else if (interactive && !e.key.repeat && !ImGui::GetIO().WantTextInput && MayCapture()) {
-                    // Starting to walk hands the mouse to the view, as a click on it does.
-                    const SDL_Scancode k = e.key.keysym.scancode;
-                    if (k == SDL_SCANCODE_W || k == SDL_SCANCODE_A || k == SDL_SCANCODE_S || k == SDL_SCANCODE_D ||
-                        k == SDL_SCANCODE_UP || k == SDL_SCANCODE_DOWN || k == SDL_SCANCODE_LEFT || k == SDL_SCANCODE_RIGHT)
-                        SetCaptured(true);
-                }
-                break;
-            case SDL_KEYUP:
-                if (e.key.keysym.scancode < SDL_NUM_SCANCODES) held[e.key.keysym.scancode] = false;
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-                if (interactive && (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
-                                    e.cbutton.button == SDL_CONTROLLER_BUTTON_START))
-                    Back();
-                break;
-            case SDL_TEXTINPUT:
-                if (e.text.text[0] == '`' && e.text.text[1] == 0) toImGui = false;  // the console key types nothing
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: {
-                // Touch is routed per finger (touch_router.h). A mouse posing as a finger is the mouse.
-                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || !interactive) break;
-                const Vec2 size = WindowSize();
-                const Vec2 p(e.tfinger.x * size.x, e.tfinger.y * size.y);
-                const auto id = static_cast<int64_t>(e.tfinger.fingerId);
-                if (e.type == SDL_FINGERDOWN) widgets.TouchDown(id, p);
-                else if (e.type == SDL_FINGERMOTION) widgets.TouchMove(id, p);
-                else widgets.TouchUp(id, p);
-                break;
+            if (e.type == SDL_KEYUP && e.key.keysym.scancode < SDL_NUM_SCANCODES &&
+                downThisFrame[e.key.keysym.scancode] && lateReleaseCount < kMaxLateReleases) {
+                lateReleases[lateReleaseCount++] = e;
+                continue;
             }
-            case SDL_MOUSEMOTION:
-                libraryMouse = Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-                // The mouse SDL makes up from the first finger still reaches the widget
-                // library (so a tap focuses a text field) but not the pointer.
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                if (captured) {
-                    mouseLook += Vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel));
-                } else {
-                    const Vec2 p(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-                    pointer.delta += p - pointer.position;
-                    pointer.position = p;
-                }
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                libraryMouse = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-                if (captured) break;
-                pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                pointer.down = pointer.pressed = true;
-                break;
-            case SDL_MOUSEBUTTONUP:
-                libraryMouse = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-                if (captured) break;
-                pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                pointer.down = false;
-                pointer.released = true;
-                break;
-            case SDL_CONTROLLERDEVICEADDED:
-                if (!pad) pad = SDL_GameControllerOpen(e.cdevice.which);
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == e.cdevice.which) {
-                    SDL_GameControllerClose(pad);
-                    pad = nullptr;
-                }
-                break;
-            default: break;
-            }
-            if (toImGui && interactive) ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode < SDL_NUM_SCANCODES)
+                downThisFrame[e.key.keysym.scancode] = true;
+            HandleEvent(e, interactive);
         }
-        (void)io;
+    }
+
+    void HandleEvent(SDL_Event& e, bool interactive) {
+        bool toImGui = !captured;
+        switch (e.type) {
+        case SDL_QUIT: QuitAsked(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                focused = false;
+                SetCaptured(false);
+                std::fill(std::begin(held), std::end(held), false);  // their releases go elsewhere
+                viewPress = false;
+                widgets.TouchCancel();  // the fingers' lifts may never arrive
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                focused = true;
+            } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                QuitAsked();
+            }
+            toImGui = true;
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.scancode < SDL_NUM_SCANCODES && interactive) held[e.key.keysym.scancode] = true;
+            if (e.key.keysym.sym == SDLK_BACKQUOTE) {
+                widgets.ToggleConsole();
+                if (widgets.ConsoleOpen()) SetCaptured(false);
+                toImGui = false;
+            } else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                ToggleFullscreen();
+            } else if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat && interactive) {
+                Back();
+                toImGui = false;
+            } else if (interactive && !e.key.repeat && !ImGui::GetIO().WantTextInput && !widgets.ConsoleOpen() &&
+                       PressKey(*world, SDL_GetKeyName(e.key.keysym.sym))) {
+                // A context button's key (E, Q, ...) pressed it.
+            } else if (interactive && !e.key.repeat && !ImGui::GetIO().WantTextInput && MayCapture()) {
+                // Starting to walk hands the mouse to the view, as a click on it does.
+                const SDL_Scancode k = e.key.keysym.scancode;
+                if (k == SDL_SCANCODE_W || k == SDL_SCANCODE_A || k == SDL_SCANCODE_S || k == SDL_SCANCODE_D ||
+                    k == SDL_SCANCODE_UP || k == SDL_SCANCODE_DOWN || k == SDL_SCANCODE_LEFT || k == SDL_SCANCODE_RIGHT)
+                    SetCaptured(true);
+            }
+            break;
+        case SDL_KEYUP:
+            if (e.key.keysym.scancode < SDL_NUM_SCANCODES) held[e.key.keysym.scancode] = false;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (interactive && (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
+                                e.cbutton.button == SDL_CONTROLLER_BUTTON_START))
+                Back();
+            break;
+        case SDL_TEXTINPUT:
+            if (e.text.text[0] == '`' && e.text.text[1] == 0) toImGui = false;  // the console key types nothing
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Touch is routed per finger (touch_router.h). A mouse posing as a finger is the mouse.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || !interactive) break;
+            const Vec2 size = WindowSize();
+            const Vec2 p(e.tfinger.x * size.x, e.tfinger.y * size.y);
+            const auto id = static_cast<int64_t>(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) widgets.TouchDown(id, p);
+            else if (e.type == SDL_FINGERMOTION) widgets.TouchMove(id, p);
+            else widgets.TouchUp(id, p);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            libraryMouse = Vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            // The mouse SDL makes up from the first finger still reaches the widget
+            // library (so a tap focuses a text field) but not the pointer.
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (captured) {
+                mouseLook += Vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel));
+            } else {
+                const Vec2 p(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                pointer.delta += p - pointer.position;
+                pointer.position = p;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            libraryMouse = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (captured) break;
+            pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            pointer.down = pointer.pressed = true;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            libraryMouse = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (captured) break;
+            pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            pointer.down = false;
+            pointer.released = true;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!pad) pad = SDL_GameControllerOpen(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == e.cdevice.which) {
+                SDL_GameControllerClose(pad);
+                pad = nullptr;
+            }
+            break;
+        default: break;
+        }
+        if (toImGui && interactive) ImGui_ImplSDL2_ProcessEvent(&e);
     }
 
     // Keys, mouse look, controller and on-screen widgets into the World's Input.

@@ -1,7 +1,9 @@
 // The ads facade (AdsBridge) between the game and the bridge, and the shop's
 // ad moments in each mode of the local ads: the ad-loading overlay always
 // comes down and the game goes on.
+#include <functional>
 #include <ostream>
+#include <string>
 
 #include "ads/ads_world.h"
 
@@ -49,6 +51,67 @@ TEST_F(Facade, WithoutAFacadeTheGameManagerTakesItsOverlayDownItself) {
     Seconds(1.8);  // the ad delay: one hundred frames
     EXPECT_FALSE(Shown(gm().LoadingAdObject));
     EXPECT_FALSE(ads->Screen().fullScreenShown) << "nobody asked the bridge";
+}
+
+// An interstitial over a box in the hands, a camera flight or an open panel
+// cuts into play: it waits for the moment the player is free again, and is
+// shown then, not dropped.
+TEST_F(Facade, AnInterstitialAskedForMidActionWaitsForACalmMomentAndIsShownThen) {
+    Start(AdsMode::Fill, "GamePlay");
+    Seconds(5.2);
+    GameManager& g = gm();
+    const auto shown = [](const Ref<GameObject>& o, bool on) {
+        return [o, on] { o->SetActive(on); };
+    };
+    const auto carrying = [&g](bool on) { return [&g, on] { g.pickUpController->pickupObjects.IsPickUp = on; }; };
+    const struct {
+        const char* moment;
+        std::function<void()> begin, end;
+    } cases[] = {
+        {"a box in the hands", carrying(true), carrying(false)},
+        {"the computer open", shown(g.UIPanels.ComputerOnScreen, true), shown(g.UIPanels.ComputerOnScreen, false)},
+        {"the name sign's camera flying", shown(g.StoreName->NameCamera, true), shown(g.StoreName->NameCamera, false)},
+        {"the decoration camera up", shown(world->FindPath("/DecorCamera"), true),
+         shown(world->FindPath("/DecorCamera"), false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        c.begin();
+        Log::Clear();
+        g.ShowGamePlayAd();
+        Seconds(3);  // well past the ad delay
+        EXPECT_FALSE(ads->Screen().fullScreenShown) << "no ad in the middle of it";
+        EXPECT_TRUE(g.AdDeferred());
+        EXPECT_TRUE(Shown(g.LoadingAdObject)) << "the ad is still coming";
+        c.end();
+        Frames(2);
+        EXPECT_TRUE(ads->Screen().fullScreenShown) << "shown at the first calm frame";
+        EXPECT_FALSE(g.AdDeferred());
+        Seconds(2.5);  // headless, it closes itself
+        EXPECT_FALSE(Shown(g.LoadingAdObject));
+        EXPECT_EQ(Lines("IS Ad Completed"), 1) << "one ad for one request";
+    }
+    // The pause's own ad is shown with its panel up: the pause is the moment.
+    g.PauseBtn();
+    Seconds(1.8);
+    EXPECT_TRUE(ads->Screen().fullScreenShown);
+}
+
+TEST_F(Facade, EscClosesTheFullScreenAdByItsCloseButtonAndPausesNothingBehindIt) {
+    Start(AdsMode::Fill, "GamePlay");
+    Seconds(5.2);
+    gm().ShowGamePlayAd();
+    Seconds(1.8);
+    ASSERT_TRUE(ads->Screen().fullScreenShown);
+    ASSERT_TRUE(ads->Screen().closeButtonShown);
+    std::string what;
+    EXPECT_TRUE(PressBack(*world, &what));
+    Frames(1);
+    EXPECT_FALSE(ads->Screen().fullScreenShown);
+    EXPECT_FALSE(Shown(gm().UIPanels.PausedPanel)) << "Esc went to the ad, not to the pause button behind it";
+    EXPECT_FALSE(Shown(gm().LoadingAdObject)) << "closed the way its X closes it";
+    EXPECT_TRUE(PressBack(*world)) << "with the ad gone Esc pauses again";
+    EXPECT_TRUE(Shown(gm().UIPanels.PausedPanel));
 }
 
 struct ModeCase {

@@ -380,6 +380,12 @@ TEST(NavMarkersProjection, OnScreenTargetsShowWhereTheCameraSeesThemOthersPinToT
         EXPECT_TRUE(at.position.y >= c.lo.y && at.position.y <= c.hi.y) << where << ": y " << at.position.y;
     }
     NavMarkers::OnScreen up{};
+    // A flight's camera on screen (a higher priority): no markers from a view nobody sees.
+    GameObject* flight = world.CreateObject("Flight");
+    flight->AddComponent<Camera>()->priority = camera->priority + 5;
+    EXPECT_FALSE(markers->Project(0, 16.0f / 9.0f, up)) << "hidden while another camera is on screen";
+    flight->SetActive(false);
+    EXPECT_TRUE(markers->Project(0, 16.0f / 9.0f, up)) << "back with their own view";
     markers->SetCamera(nullptr);
     EXPECT_FALSE(markers->Project(0, 1.0f, up)) << "no camera, no markers";
 }

@@ -432,6 +432,22 @@ TEST_F(WindowedGame, PanelsTakeTheInputAndEscClosesEach) {
 // scale by 2/3: the name field is centred at 640,540 px and Save at 640,630;
 // the ad's close button sits at 1229,50; the Decor tab button at 773,107,
 // the Checker floor's Use at 747,563 and the Brick wall's Buy at 427,377.
+// `key NAME` sends the press and the release in one frame, as a quick tap at
+// a low frame rate does: the press still counts, so Return runs the line.
+TEST_F(WindowedGame, AKeyPressedAndReleasedInOneFrameCountsAsAPress) {
+    std::string errors;
+    const std::string script =
+        "load WindowMenu\nframes 3\n"
+        "key `\nframes 2\n"
+        "keys \"pref set Probe int 7\"\nframes 2\n"
+        "key return\nframes 3\n"
+        "expect pref:Probe == 7\n"
+        "keys \"pref set Probe int 8\"\nframes 2\n"
+        "key return\nframes 3\n"
+        "expect pref:Probe == 8\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+}
+
 TEST_F(WindowedGame, TheShopIsNamedByTypingAndDecoratedByClicking) {
     std::string errors;
     const std::string script =
@@ -445,12 +461,18 @@ TEST_F(WindowedGame, TheShopIsNamedByTypingAndDecoratedByClicking) {
         "screenshot " + Shot("naming.png") + "\n"
         "mouse click 640 630\nframes 2\n"
         "expect active:/NameCanvas/NamePanel == 0\n"
+        // The ad asked for at the save waits while the camera flies back...
         "wait 2.5\n"
         "expect active:/Overlay/LoadingAdObject == 1\n"
-        "mouse click 1229 50\nframes 3\n"
-        "expect active:/Overlay/LoadingAdObject == 0\n"
+        "screenshot " + Shot("flight.png") + "\n"
         "wait 4\n"
         "expect pref:FisrtInstall == 1\n"
+        // ...and comes with the player's own view; Esc closes it by its X.
+        "expect active:/Overlay/LoadingAdObject == 1\n"
+        "screenshot " + Shot("ad.png") + "\n"
+        "key esc\nframes 3\n"
+        "expect active:/Overlay/LoadingAdObject == 0\n"
+        "expect active:/HUD/PausedPanel == 0\n"
         "expect pref:BuildingName == \"Rose & Thread\"\n"
         "call /GameManager GameManager.ComputerBtn\nframes 2\n"
         "mouse click 773 107\nframes 2\n"
@@ -472,6 +494,15 @@ TEST_F(WindowedGame, TheShopIsNamedByTypingAndDecoratedByClicking) {
     for (int y = 310; y < 370; ++y)
         for (int x = 440; x < 840; ++x) light += shot.At(x, y)[0] > 110;
     EXPECT_GT(light, 300) << "no name drawn on the sign";
+    // Mid-flight the view is on screen, no full-screen ad; after it the test ad's backdrop covers all.
+    Png flight, ad;
+    ASSERT_TRUE(flight.Load(Shot("flight.png")));
+    ASSERT_TRUE(ad.Load(Shot("ad.png")));
+    for (const auto& [x, y] : {std::pair{100, 600}, std::pair{1100, 400}, std::pair{640, 690}}) {
+        EXPECT_FALSE(Near(flight.At(x, y), 18, 22, 34, 4)) << "an ad during the flight at " << x << "," << y;
+        EXPECT_TRUE(Near(ad.At(x, y), 18, 22, 34, 4)) << "no ad after the flight at " << x << "," << y << ": "
+                                                      << Describe(ad.At(x, y));
+    }
 }
 
 TEST_F(WindowedGame, TheMenuBehindItsPanelsTakesNoClick) {

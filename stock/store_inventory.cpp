@@ -73,7 +73,8 @@ bool StoreInventory::Validate(std::string& error) const {
     if (!same(cart.ProductSprite.size(), "ProductSprite") || !same(cart.Lock.size(), "Lock") ||
         !same(cart.TypeIndex.size(), "TypeIndex") || !same(cart.ProductIndex.size(), "ProductIndex") ||
         !same(cart.Quantity.size(), "Quantity") || !same(cart.Price.size(), "Price") ||
-        !same(cart.QuantityText.size(), "QuantityText") || !same(cart.PriceText.size(), "PriceText"))
+        !same(cart.QuantityText.size(), "QuantityText") || !same(cart.PriceText.size(), "PriceText") ||
+        (!cart.NameText.empty() && !same(cart.NameText.size(), "NameText")))
         return false;
     const size_t types = product_Types.size();
     if (ProductPanel.size() != types || GlowButton.size() != types) {
@@ -238,6 +239,7 @@ void StoreInventory::Addcart(int PType, int PIndex) {
                 cart.TotalProducts += 1;
                 SetShown(cart.BarImage[row], true);
                 if (Image* picture = cart.ProductSprite[row].Get()) picture->sprite = product->sprite;
+                if (!cart.NameText.empty()) SetText(cart.NameText[row], product->Name);
                 cart.Price[row] = price;
                 ShowRowLabels(i);
                 TotalBill = bill;

@@ -63,6 +63,7 @@ struct Cart {
     std::vector<int> Price;                 // currency units for the row
     std::vector<Ref<Text>> QuantityText;
     std::vector<Ref<Text>> PriceText;       // "$" + Price
+    std::vector<Ref<Text>> NameText;        // each row's product name (Shop_Product.Name); empty: rows show no name
     int Counter = 0;                        // rows in use
     int TotalProducts = 0;                  // rows filled since the cart was last cleared
     Ref<GameObject> OrderButton;            // shown while a row is in use
@@ -81,6 +82,7 @@ struct Cart {
         HM_FIELD(r, Price);
         HM_FIELD(r, QuantityText);
         HM_FIELD(r, PriceText);
+        HM_FIELD(r, NameText);
         HM_FIELD(r, Counter);
         HM_FIELD(r, TotalProducts);
         HM_FIELD(r, OrderButton);

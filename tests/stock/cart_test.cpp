@@ -147,8 +147,9 @@ TEST_F(CartTest, TheCartsWalkFillsMergesAndFreesRows) {
             EXPECT_EQ(On(cart().BarImage[i]), cart().Lock[i] == 1) << "row " << i;
             if (cart().Lock[i] == 1) {
                 EXPECT_EQ(RowText(i), std::to_string(cart().Quantity[i]) + " $" + std::to_string(cart().Price[i]));
-                EXPECT_EQ(cart().ProductSprite[i]->sprite,
-                          inv().product_Types[cart().TypeIndex[i]]._Products[cart().ProductIndex[i]].sprite);
+                const Shop_Product& product = inv().product_Types[cart().TypeIndex[i]]._Products[cart().ProductIndex[i]];
+                EXPECT_EQ(cart().ProductSprite[i]->sprite, product.sprite);
+                EXPECT_EQ(cart().NameText[i]->text, product.Name) << "row " << i << " names its product";
             }
         }
         int sum = 0, used = 0;

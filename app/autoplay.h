@@ -13,6 +13,7 @@
 namespace hm {
 
 class Runtime;
+class ReloadNavigation;
 namespace bot {
 class Autoplay;
 class Invariants;
@@ -43,6 +44,7 @@ private:
     Options options_;
     std::unique_ptr<bot::Autoplay> bot_;
     std::unique_ptr<bot::Invariants> invariants_;
+    std::unique_ptr<ReloadNavigation> reloadNavigation_;  // the reload check's, kept between checks
     double simulated_ = 0.0;
     double nextCheck_ = 1.0;
     double nextReload_ = kReloadEvery;

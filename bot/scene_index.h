@@ -40,10 +40,15 @@ public:
         const std::vector<Component*>* list = Find(ClassOf<T>());
         return list ? list->size() : 0;
     }
-    // World::FindComponent<T>() (the first in the scene's tree, inactive ones
-    // too), remembered until the structure moves.
+    // The scene's one T: the first live one in wake order, else
+    // World::FindComponent<T>() (inactive objects' too), the latter
+    // remembered until the structure moves. The two agree for the game's
+    // single controllers (one each, awoken with the scene).
     template <class T>
     T* First(const World& world) {
+        static_assert(std::is_final_v<T>);
+        if (const std::vector<Component*>* list = Find(ClassOf<T>()); list && !list->empty())
+            return static_cast<T*>(list->front());
         auto [it, added] = first_.try_emplace(&ClassOf<T>(), nullptr);
         if (added) it->second = world.FindComponent<T>();
         return static_cast<T*>(it->second);

@@ -258,10 +258,11 @@ int AutoplayRun::Finish() {
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(bot::StateHash(world)));
     std::printf(
         "autoplay: %.0f simulated s in %.2f real s (%.0fx); cash %d; items made %d, stocked %d, sold %d; "
-        "customers %d; contracts %d; orders %d; decorations %d; goals done %d, dropped %d; checks %lld, reloads %lld; peak RSS %.1f MB; "
+        "customers %d; contracts %d; orders %d; decorations %d; goals done %d, dropped %d; began with %s; checks %lld, reloads %lld; peak RSS %.1f MB; "
         "busiest minute %.3f ms a frame (%lld frames), worst frame %.3f ms; hash %s\n",
         simulated_, realSeconds_, realSeconds_ > 0 ? simulated_ / realSeconds_ : 0.0, gm ? gm->YourCash : 0,
         s.itemsMade, s.itemsStocked, s.itemsSold, s.customersServed, s.contracts, s.orders, s.decorations, s.goalsDone, s.goalsDropped,
+        s.menu.empty() ? "no menu" : s.menu.c_str(),
         static_cast<long long>(checks_), static_cast<long long>(reloads_), PeakRssMb(),
         busiestFrames_ ? 1000.0 * busiestReal_ / static_cast<double>(busiestFrames_) : 0.0,
         static_cast<long long>(busiestFrames_), 1000.0 * worstFrame_, hash);

@@ -3,9 +3,12 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <random>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "ads/ads_bridge.h"
 #include "ads/universal_ads.h"
@@ -16,6 +19,7 @@
 #include "core/saved_keys.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/scene/scene.h"
 #include "platform/platform.h"
 #include "stock/store_inventory.h"
 
@@ -139,6 +143,51 @@ private:
     std::vector<ObstacleId> obstacles_;
 };
 
+// The reload check's scenes: the live game's library, but a scene read once
+// is built again from what was read while its file and its templates' files
+// keep their size and time of change (reading and parsing the shop's file
+// was a third of the fresh load). Another scene, or a file changed, is read anew.
+class ReloadScenes final : public SceneSource {
+public:
+    explicit ReloadScenes(const SceneSource* live) : live_(live), library_(dynamic_cast<const SceneLibrary*>(live)) {}
+    std::string Locate(const std::string& name, std::string& error) const override { return live_->Locate(name, error); }
+    bool Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const override {
+        if (!library_) return live_->Build(world, name, out, error);
+        const std::string file = library_->Locate(name, error);
+        if (file.empty()) return false;
+        if (!read_ || name != name_ || file != file_ || Stamps() != stamps_) {
+            read_ = false;
+            if (!library_->Parse(name, doc_, file_, templateFiles_, error)) return false;
+            name_ = name;
+            stamps_ = Stamps();
+            read_ = true;
+        }
+        return BuildScene(world, doc_, file_, out, error, &templateFiles_);
+    }
+
+private:
+    // Size and time of change of the scene's file and each template's; -1 for one gone.
+    std::vector<std::pair<int64_t, int64_t>> Stamps() const {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        auto stamp = [&out](const std::string& path) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            const auto when = std::filesystem::last_write_time(path, ec);
+            out.emplace_back(ec ? -1 : static_cast<int64_t>(size), ec ? -1 : static_cast<int64_t>(when.time_since_epoch().count()));
+        };
+        stamp(file_);
+        for (const auto& [ref, path] : templateFiles_) stamp(path);
+        return out;
+    }
+    const SceneSource* live_;
+    const SceneLibrary* library_;
+    mutable bool read_ = false;
+    mutable std::string name_, file_;
+    mutable nlohmann::json doc_;
+    mutable std::map<std::string, std::string> templateFiles_;
+    mutable std::vector<std::pair<int64_t, int64_t>> stamps_;
+};
+
 AutoplayRun::AutoplayRun(Runtime& runtime, const Options& options)
     : runtime_(runtime),
       options_(options),
@@ -224,7 +273,11 @@ bool AutoplayRun::ReloadMatches(std::string& why) {
             else if (v.type == PrefValue::Type::Float) fresh.prefs().SetFloat(key, v.f);
             else fresh.prefs().SetString(key, v.s);
         }
-        fresh.SetSceneLibrary(live.sceneLibrary());
+        if (live.sceneLibrary() && (!reloadScenes_ || reloadScenesOf_ != live.sceneLibrary())) {
+            reloadScenes_ = std::make_unique<ReloadScenes>(live.sceneLibrary());
+            reloadScenesOf_ = live.sceneLibrary();
+        }
+        fresh.SetSceneLibrary(live.sceneLibrary() ? reloadScenes_.get() : nullptr);
         fresh.random().Seed(1);
         std::string error;
         if (!fresh.LoadSceneNow(live.SceneName(), error)) {

@@ -14,6 +14,8 @@ namespace hm {
 
 class Runtime;
 class ReloadNavigation;
+class ReloadScenes;
+class SceneSource;
 namespace bot {
 class Autoplay;
 class Invariants;
@@ -45,6 +47,8 @@ private:
     std::unique_ptr<bot::Autoplay> bot_;
     std::unique_ptr<bot::Invariants> invariants_;
     std::unique_ptr<ReloadNavigation> reloadNavigation_;  // the reload check's, kept between checks
+    std::unique_ptr<ReloadScenes> reloadScenes_;          // likewise, over the live game's scene library
+    const SceneSource* reloadScenesOf_ = nullptr;
     double simulated_ = 0.0;
     double nextCheck_ = 1.0;
     double nextReload_ = kReloadEvery;

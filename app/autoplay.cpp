@@ -3,9 +3,12 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <random>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "ads/ads_bridge.h"
 #include "ads/universal_ads.h"
@@ -16,6 +19,7 @@
 #include "core/saved_keys.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/scene/scene.h"
 #include "platform/platform.h"
 #include "stock/store_inventory.h"
 
@@ -58,6 +62,51 @@ bool SameState(const std::string& live, const std::string& fresh, std::string& w
 }
 
 }  // namespace
+
+// The reload check's scenes: the live game's library, but a scene read once
+// is built again from what was read while its file and its templates' files
+// keep their size and time of change (reading and parsing the shop's file
+// was a third of the fresh load). Another scene, or a file changed, is read anew.
+class ReloadScenes final : public SceneSource {
+public:
+    explicit ReloadScenes(const SceneSource* live) : live_(live), library_(dynamic_cast<const SceneLibrary*>(live)) {}
+    std::string Locate(const std::string& name, std::string& error) const override { return live_->Locate(name, error); }
+    bool Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const override {
+        if (!library_) return live_->Build(world, name, out, error);
+        const std::string file = library_->Locate(name, error);
+        if (file.empty()) return false;
+        if (!read_ || name != name_ || file != file_ || Stamps() != stamps_) {
+            read_ = false;
+            if (!library_->Parse(name, doc_, file_, templateFiles_, error)) return false;
+            name_ = name;
+            stamps_ = Stamps();
+            read_ = true;
+        }
+        return BuildScene(world, doc_, file_, out, error, &templateFiles_);
+    }
+
+private:
+    // Size and time of change of the scene's file and each template's; -1 for one gone.
+    std::vector<std::pair<int64_t, int64_t>> Stamps() const {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        auto stamp = [&out](const std::string& path) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            const auto when = std::filesystem::last_write_time(path, ec);
+            out.emplace_back(ec ? -1 : static_cast<int64_t>(size), ec ? -1 : static_cast<int64_t>(when.time_since_epoch().count()));
+        };
+        stamp(file_);
+        for (const auto& [ref, path] : templateFiles_) stamp(path);
+        return out;
+    }
+    const SceneSource* live_;
+    const SceneLibrary* library_;
+    mutable bool read_ = false;
+    mutable std::string name_, file_;
+    mutable nlohmann::json doc_;
+    mutable std::map<std::string, std::string> templateFiles_;
+    mutable std::vector<std::pair<int64_t, int64_t>> stamps_;
+};
 
 AutoplayRun::AutoplayRun(Runtime& runtime, const Options& options)
     : runtime_(runtime),
@@ -134,9 +183,9 @@ bool AutoplayRun::ReloadMatches(std::string& why) {
     bool same = false;
     {
         auto physics = CreateBulletPhysics();
-        auto navigation = CreateDetourNavigation();
         Services services;
         services.physics = physics.get();
+        auto navigation = CreateDetourNavigation();
         services.navigation = navigation.get();
         World fresh(services);
         for (const auto& [key, v] : live.prefs().All()) {
@@ -144,7 +193,11 @@ bool AutoplayRun::ReloadMatches(std::string& why) {
             else if (v.type == PrefValue::Type::Float) fresh.prefs().SetFloat(key, v.f);
             else fresh.prefs().SetString(key, v.s);
         }
-        fresh.SetSceneLibrary(live.sceneLibrary());
+        if (live.sceneLibrary() && (!reloadScenes_ || reloadScenesOf_ != live.sceneLibrary())) {
+            reloadScenes_ = std::make_unique<ReloadScenes>(live.sceneLibrary());
+            reloadScenesOf_ = live.sceneLibrary();
+        }
+        fresh.SetSceneLibrary(live.sceneLibrary() ? reloadScenes_.get() : nullptr);
         fresh.random().Seed(1);
         std::string error;
         if (!fresh.LoadSceneNow(live.SceneName(), error)) {
@@ -177,10 +230,11 @@ int AutoplayRun::Finish() {
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(bot::StateHash(world)));
     std::printf(
         "autoplay: %.0f simulated s in %.2f real s (%.0fx); cash %d; items made %d, stocked %d, sold %d; "
-        "customers %d; contracts %d; orders %d; decorations %d; goals done %d, dropped %d; checks %lld, reloads %lld; peak RSS %.1f MB; "
+        "customers %d; contracts %d; orders %d; decorations %d; goals done %d, dropped %d; began with %s; checks %lld, reloads %lld; peak RSS %.1f MB; "
         "busiest minute %.3f ms a frame (%lld frames), worst frame %.3f ms; hash %s\n",
         simulated_, realSeconds_, realSeconds_ > 0 ? simulated_ / realSeconds_ : 0.0, gm ? gm->YourCash : 0,
         s.itemsMade, s.itemsStocked, s.itemsSold, s.customersServed, s.contracts, s.orders, s.decorations, s.goalsDone, s.goalsDropped,
+        s.menu.empty() ? "no menu" : s.menu.c_str(),
         static_cast<long long>(checks_), static_cast<long long>(reloads_), PeakRssMb(),
         busiestFrames_ ? 1000.0 * busiestReal_ / static_cast<double>(busiestFrames_) : 0.0,
         static_cast<long long>(busiestFrames_), 1000.0 * worstFrame_, hash);

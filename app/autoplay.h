@@ -13,6 +13,8 @@
 namespace hm {
 
 class Runtime;
+class ReloadScenes;
+class SceneSource;
 namespace bot {
 class Autoplay;
 class Invariants;
@@ -43,6 +45,8 @@ private:
     Options options_;
     std::unique_ptr<bot::Autoplay> bot_;
     std::unique_ptr<bot::Invariants> invariants_;
+    std::unique_ptr<ReloadScenes> reloadScenes_;  // the reload check's, over the live game's scene library
+    const SceneSource* reloadScenesOf_ = nullptr;
     double simulated_ = 0.0;
     double nextCheck_ = 1.0;
     double nextReload_ = kReloadEvery;

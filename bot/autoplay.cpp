@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bot/goals.h"
+#include "bot/scene_index.h"
 #include "core/change_texture.h"
 #include "core/game_manager.h"
 #include "core/saved_keys.h"
@@ -71,29 +72,29 @@ void Game::Read(World& world) {
     decor = nullptr;
     truck = gm ? Live(gm->Vehicle) : nullptr;
     contractLeft = contractLoaded = 0;
-    world.ForEachComponent([&](Component* c) {
-        GameObject* o = c->gameObject();
-        if (!o || o->destroyed()) return;
-        if (auto* b = Exactly<ProductBox>(c)) boxes.push_back(b);
-        else if (auto* s = Exactly<ProductShelf>(c)) shelves.push_back(s);
-        else if (auto* m = Exactly<StichingMachine>(c)) machines.push_back(m);
-        else if (auto* id = Exactly<ObjectId>(c)) {
-            if (id->ObjectName == object_names::Computer) computer = o;
-            else if (id->ObjectName == object_names::DustBin) dustbin = o;
-            else if (id->ObjectName == object_names::BuildingName) saleBoard = o;
-            else if (id->ObjectName == object_names::ShopOpenClose) openSign = o;
-        } else if (auto* f = Exactly<CustomerController>(c)) flow = f;
-        else if (auto* pb = Exactly<PayBillController>(c)) counter = pb;
-        else if (Exactly<PlayerTrigger>(c)) checkoutZone = o;
-        else if (auto* w = Exactly<WholeSaleSystem>(c)) sale = w;
-        else if (auto* l = Exactly<LoadTruck>(c)) load = l;
-        else if (auto* d = Exactly<ChangeTexture123>(c)) decor = d;
-        else if (auto* p = Exactly<CammondController>(c)) panel = p;
-        else if (auto* h = Exactly<PickUpHandler>(c)) hands = h;
-        else if (auto* pl = Exactly<ObjectPlaceController>(c)) placement = pl;
-        else if (auto* t = Exactly<trigger>(c)) look = t;
-        else if (auto* f = Exactly<FirstPersonController>(c)) player = f;
+    // The last of each class in wake order, as a walk of every component would find.
+    const SceneIndex& index = SceneIndex::Of(world);
+    index.Each<ProductBox>([&](ProductBox* b) { boxes.push_back(b); });
+    index.Each<ProductShelf>([&](ProductShelf* s) { shelves.push_back(s); });
+    index.Each<StichingMachine>([&](StichingMachine* m) { machines.push_back(m); });
+    index.Each<ObjectId>([&](ObjectId* id) {
+        GameObject* o = id->gameObject();
+        if (id->ObjectName == object_names::Computer) computer = o;
+        else if (id->ObjectName == object_names::DustBin) dustbin = o;
+        else if (id->ObjectName == object_names::BuildingName) saleBoard = o;
+        else if (id->ObjectName == object_names::ShopOpenClose) openSign = o;
     });
+    index.Each<CustomerController>([&](CustomerController* f) { flow = f; });
+    index.Each<PayBillController>([&](PayBillController* pb) { counter = pb; });
+    index.Each<PlayerTrigger>([&](PlayerTrigger* t) { checkoutZone = t->gameObject(); });
+    index.Each<WholeSaleSystem>([&](WholeSaleSystem* w) { sale = w; });
+    index.Each<LoadTruck>([&](LoadTruck* l) { load = l; });
+    index.Each<ChangeTexture123>([&](ChangeTexture123* d) { decor = d; });
+    index.Each<CammondController>([&](CammondController* p) { panel = p; });
+    index.Each<PickUpHandler>([&](PickUpHandler* h) { hands = h; });
+    index.Each<ObjectPlaceController>([&](ObjectPlaceController* pl) { placement = pl; });
+    index.Each<trigger>([&](trigger* t) { look = t; });
+    index.Each<FirstPersonController>([&](FirstPersonController* f) { player = f; });
     // Each in its own order of floor place or slot, so choices do not depend on wake order.
     std::sort(boxes.begin(), boxes.end(), [](auto* a, auto* b) { return a->BoxIndex < b->BoxIndex; });
     std::sort(shelves.begin(), shelves.end(), [](auto* a, auto* b) {

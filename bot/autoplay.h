@@ -40,6 +40,8 @@ struct Stats {
     int orders = 0;         // orders placed on the computer
     int goalsDone = 0;
     int goalsDropped = 0;
+    // The main menu's button the run began with: "Continue" (a saved game), "New Game", or "" (not pressed).
+    std::string menu;
 };
 
 // The bot's own account of the cash: the cash it first saw once the shop

@@ -204,7 +204,10 @@ public:
         if (phase_ == 0) {
             const ZelvoMenu* menu = c.world.FindComponent<ZelvoMenu>();
             const bool saved = menu && Shown(menu->continueBtn);
-            if (c.body.Press(saved ? kMenuContinue : kMenuNewGame)) Next(1.0f);
+            if (c.body.Press(saved ? kMenuContinue : kMenuNewGame)) {
+                if (c.stats.menu.empty()) c.stats.menu = saved ? "Continue" : "New Game";
+                Next(1.0f);
+            }
             return Status::Running;
         }
         // A new game over a saved one asks first.

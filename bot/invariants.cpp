@@ -10,6 +10,7 @@
 
 #include "bot/autoplay.h"
 #include "bot/goals.h"
+#include "bot/scene_index.h"
 #include "core/game_manager.h"
 #include "core/saved_keys.h"
 #include "customers/customer.h"
@@ -33,11 +34,12 @@ std::string S(int64_t v) { return std::to_string(v); }
 
 template <class T>
 std::vector<T*> LiveOf(World& world) {
-    std::vector<T*> out;
-    world.ForEachComponent([&](Component* c) {
-        if (auto* t = Exactly<T>(c); t && c->gameObject() && !c->gameObject()->destroyed()) out.push_back(t);
-    });
-    return out;
+    return SceneIndex::Of(world).All<T>();
+}
+
+template <class T>
+T* FirstOf(World& world) {
+    return SceneIndex::Of(world).First<T>(world);
 }
 
 bool BoxRegister(World& world, std::string& why) {
@@ -113,7 +115,7 @@ bool Ranges(World& world, std::string& why) {
             return false;
         }
     }
-    if (const CammondController* p = world.FindComponent<CammondController>()) {
+    if (const CammondController* p = FirstOf<CammondController>(world)) {
         for (size_t i = 0; i < p->RawMaterialQuantity.size(); ++i) {
             const int saved = world.prefs().GetInt(keys::Indexed(keys::RawMaterial, {static_cast<int>(i)}));
             if (p->RawMaterialQuantity[i] < 0 || p->RawMaterialQuantity[i] != saved) {
@@ -136,7 +138,7 @@ bool Ranges(World& world, std::string& why) {
             return false;
         }
     }
-    if (const ObjectPlaceController* place = world.FindComponent<ObjectPlaceController>()) {
+    if (const ObjectPlaceController* place = FirstOf<ObjectPlaceController>(world)) {
         int locked[2] = {0, 0};
         for (size_t g = 0; g < place->FurniturePosition.size() && g < 2; ++g) {
             const auto& locks = place->FurniturePosition[g].PositionLock;
@@ -151,8 +153,8 @@ bool Ranges(World& world, std::string& why) {
                 locked[g] += locks[p];
             }
         }
-        const int shelves = static_cast<int>(LiveOf<ProductShelf>(world).size());
-        const int machines = static_cast<int>(LiveOf<StichingMachine>(world).size());
+        const int shelves = static_cast<int>(SceneIndex::Of(world).Count<ProductShelf>());
+        const int machines = static_cast<int>(SceneIndex::Of(world).Count<StichingMachine>());
         if (locked[0] != shelves || locked[1] != machines) {
             why = "taken places: shelves " + S(locked[0]) + " for " + S(shelves) + " standing, machines " +
                   S(locked[1]) + " for " + S(machines) + " standing";
@@ -188,9 +190,8 @@ Invariants::Check CustomersLeave() {
             return !c || c->gameObject()->destroyed() || !c->OnVisit();
         });
         bool ok = true;
-        world.ForEachComponent([&](Component* comp) {
-            auto* c = Exactly<customer>(comp);
-            if (!ok || !c || !c->gameObject() || c->gameObject()->destroyed() || !c->OnVisit()) return;
+        SceneIndex::Of(world).Each<customer>([&](customer* c) {
+            if (!ok || !c->OnVisit()) return;
             auto it = std::find_if(seen->begin(), seen->end(), [&](const Visit& v) { return v.who.Get() == c; });
             if (it == seen->end()) {
                 seen->push_back({Ref<customer>(c), now});
@@ -282,9 +283,9 @@ std::string StateOf(World& world) {
         const PrefValue* v = world.prefs().Find(k);
         out << k << " " << (v ? (v->type == PrefValue::Type::String ? v->s : std::to_string(v->i)) : "-") << "\n";
     }
-    if (const CammondController* p = world.FindComponent<CammondController>())
+    if (const CammondController* p = FirstOf<CammondController>(world))
         for (size_t i = 0; i < p->RawMaterialQuantity.size(); ++i) out << "raw " << i << " " << p->RawMaterialQuantity[i] << "\n";
-    if (const ObjectPlaceController* place = world.FindComponent<ObjectPlaceController>())
+    if (const ObjectPlaceController* place = FirstOf<ObjectPlaceController>(world))
         for (size_t g = 0; g < place->FurniturePosition.size(); ++g)
             for (size_t p = 0; p < place->FurniturePosition[g].PositionLock.size(); ++p)
                 out << "place " << g << " " << p << " " << place->FurniturePosition[g].PositionLock[p] << "\n";
@@ -297,7 +298,7 @@ std::string StateOf(World& world) {
         const ObjectId* id = m->gameObject()->GetComponent<ObjectId>();
         lines.push_back("machine " + S(id ? id->PositionIndex : -1));
     }
-    const PickUpHandler* hands = world.FindComponent<PickUpHandler>();
+    const PickUpHandler* hands = FirstOf<PickUpHandler>(world);
     for (const ProductBox* b : LiveOf<ProductBox>(world)) {
         std::string line = "box " + S(b->BoxIndex) + " " + S(b->Ptype) + "/" + S(b->Pindex) + " x" + S(b->Quantity);
         // A carried box is saved where it last lay; one at rest where it lies.

@@ -4,7 +4,7 @@
 # minute; reports the peak RSS after hour 1 and hour 10 and fails when an
 # invariant broke, the peak grew by more than 10 % between them, or the run
 # sold nothing at the counter or delivered no wholesale contract. Not run by
-# CI (about an hour of real time or more on a loaded machine).
+# CI (under a minute of real time on the development machine, a few on a loaded one).
 #   tools/soak.sh [HOURS] [SEED]     (defaults 10 and 1; builds build/test first)
 set -eu
 cd "$(dirname "$0")/.."

@@ -90,13 +90,21 @@ std::string SceneLibrary::Locate(const std::string& name, std::string& error) co
 }
 
 bool SceneLibrary::Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const {
-    const std::string file = Locate(name, error);
-    if (file.empty()) return false;
     json doc;
+    std::string file;
+    std::map<std::string, std::string> templateFiles;
+    if (!Parse(name, doc, file, templateFiles, error)) return false;
+    return BuildScene(world, doc, file, out, error, &templateFiles);
+}
+
+bool SceneLibrary::Parse(const std::string& name, json& doc, std::string& file,
+                         std::map<std::string, std::string>& templateFiles, std::string& error) const {
+    templateFiles.clear();
+    file = Locate(name, error);
+    if (file.empty()) return false;
     if (!ReadJsonFile(file, doc, error)) return false;
     // "templates" may name files in templates/ beside the scenes: each holds
     // one template object, so a shelf or a box is written once for any scene.
-    std::map<std::string, std::string> templateFiles;
     if (doc.is_object() && doc.contains("templates") && doc["templates"].is_array()) {
         json& list = doc["templates"];
         for (size_t i = 0; i < list.size(); ++i) {
@@ -123,7 +131,7 @@ bool SceneLibrary::Build(World& world, const std::string& name, LoadedScene& out
             list[i] = std::move(t);
         }
     }
-    return BuildScene(world, doc, file, out, error, &templateFiles);
+    return true;
 }
 
 struct SceneBuilder {

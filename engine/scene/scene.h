@@ -39,6 +39,13 @@ public:
     // names: no folders, no "..".
     std::string Locate(const std::string& name, std::string& error) const override;
     bool Build(World& world, const std::string& name, LoadedScene& out, std::string& error) const override;
+    // What Build does before building: the scene's file read, its named
+    // templates read and put in place; `file` is the scene's file and
+    // templateFiles maps "template:NAME" to each template's. BuildScene then
+    // builds from them (as often as wanted: the autoplay's reload check
+    // builds the same scene every minute).
+    bool Parse(const std::string& name, nlohmann::json& doc, std::string& file,
+               std::map<std::string, std::string>& templateFiles, std::string& error) const;
 
 private:
     // FOLDER/SUB/NAME.json in the first folder that has it, or "" with a message.

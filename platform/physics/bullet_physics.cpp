@@ -249,12 +249,51 @@ private:
     }
 };
 
+// The world's own collision pass makes no contacts between a character and
+// still scenery that is not a trigger: its ghost has no body for the solver
+// to push, trigger events need a trigger, and the character's controller
+// tests those objects through the ghost's own pair list (its sweeps and
+// penetration recovery, through the same dispatcher outside this pass). The
+// player walking over the floor and past the counter cost a full contact
+// test of the capsule against each of them every step for nothing.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                  btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {}
+    void performDiscreteCollisionDetection() override {
+        worldPass_ = true;
+        btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+        worldPass_ = false;
+    }
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+        if (worldPass_) {
+            const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (CharacterAndScenery(a, b) || CharacterAndScenery(b, a)) return;
+        }
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    }
+
+private:
+    static bool CharacterAndScenery(const btCollisionObject* character, const btCollisionObject* other) {
+        const auto* c = static_cast<const Entry*>(character->getUserPointer());
+        const auto* o = static_cast<const Entry*>(other->getUserPointer());
+        return c && o && c->character && o->isStatic && !o->trigger && !o->character;
+    }
+    // Set only while a world's collision pass runs; the physics runs on one thread.
+    static thread_local bool worldPass_;
+};
+
+thread_local bool DynamicsWorld::worldPass_ = false;
+
 class BulletWorld final : public PhysicsWorld {
 public:
     BulletWorld()
         : dispatcher_(&config_),
           world_(&dispatcher_, &broadphase_, &solver_, &config_) {
         world_.setGravity(btVector3(0.0f, kGravity, 0.0f));
+        dispatcher_.setNearCallback(&DynamicsWorld::NearCallback);
         // Ghost objects keep their own pair lists for the character sweeps.
         broadphase_.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs_);
         // Only active objects move; moved sleepers are refreshed where they are posed.
@@ -747,7 +786,7 @@ private:
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     CharacterPairCallback ghostPairs_;
-    btDiscreteDynamicsWorld world_;
+    DynamicsWorld world_;
 
     std::unordered_map<BodyId, std::unique_ptr<Body>> bodies_;
     std::unordered_map<CharacterId, std::unique_ptr<Character>> characters_;

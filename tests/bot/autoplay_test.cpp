@@ -93,6 +93,7 @@ TEST(Autoplay, PlaysTenSimulatedMinutesFromANewGameWithEveryInvariantHolding) {
     }
     EXPECT_GE(Figure(r.out, "reloads"), 2) << summary;
     EXPECT_EQ(Figure(r.out, "dropped"), 0) << "a goal was dropped as stuck";
+    EXPECT_NE(summary.find("began with New Game;"), std::string::npos) << summary;
 }
 
 TEST(Autoplay, TwoRunsOfTheSameSeedEndInTheSameState) {
@@ -139,6 +140,9 @@ TEST(Autoplay, ARunKilledAtARandomMomentGoesOnFromACopyOfItsStore) {
     const GameRun r = Autoplay(copy, 120, 6);
     ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
     EXPECT_GE(Figure(r.out, "checks"), 100);
+    // It went on with the saved game: Continue, not a New Game over it.
+    const std::string summary = r.out.substr(r.out.rfind("autoplay: "));
+    EXPECT_NE(summary.find("began with Continue;"), std::string::npos) << summary;
 }
 
 // ---- the invariants catch what they are for

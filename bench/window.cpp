@@ -1,7 +1,8 @@
 // Frames per second and draw calls of the windowed presenter on a busy shop
-// (tests/fixtures/WindowBench.json: 4 walking people, 8 stocked shelves,
-// 2 working machines, 9 ceiling lamps, a HUD). Needs a display; for the figures in the README:
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" ./bench/bench_window
+// (tests/fixtures/WindowBench.json: 4 walking people, 8 stocked shelves of the
+// shop's kit (dress rails and racks, shoe and bag shelves, hat stands), 2
+// stitching machines at work, 9 ceiling lamps, a HUD). Needs a display; for the figures in the README:
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 xvfb-run -a -s "-screen 0 1280x720x24" ./bench/bench_window
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

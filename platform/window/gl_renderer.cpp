@@ -26,11 +26,12 @@
 //
 // Shadows: each cascade's box is the sphere round its slice of the view
 // (its size does not change as the view turns, so edges do not crawl),
-// moved in whole texels. Casters draw their back faces with a slope-scaled
-// polygon offset; receivers look up from a point pushed off the surface
-// along its normal by about a texel of their cascade (more on faces turned
-// from the sun). Together: no acne on thin poles, and no light leaking in
-// at the joints of walls and ceilings.
+// moved in whole texels. Casters draw the faces turned to the sun with a
+// slope-scaled polygon offset; receivers look up from a point pushed off the
+// surface along its normal by about a texel of their cascade (more on faces
+// turned from the sun). Together: no acne on thin poles, and no light
+// leaking in at the joints of walls, ceilings and window frames (a wall's
+// sunward face is its thickness away from the wall that meets it inside).
 //
 // Index
 //   shaders
@@ -95,6 +96,7 @@ uniform vec3 uDirect;    // the sun's colour times its share of the light (linea
 uniform vec3 uSkyLow;    // ambient light on a face looking down (linear)
 uniform vec3 uSkyHigh;   // ambient light on a face looking up (linear)
 uniform vec4 uViewRow;   // view depth = dot(xyz, world) + w
+uniform float uExposure; // scales all light; per vertex, since every term of a pixel's sum is linear in it
 #ifdef FLAT
 #define FACE flat        // a flat-faced mesh: the same on the whole face, not interpolated
 #else
@@ -153,7 +155,7 @@ void main() {
 #ifdef LIT
     vec3 wn = normalize(mat3(model) * n);
     vec3 albedo = iColor.rgb * aShade;
-    albedo *= albedo;  // to linear
+    albedo *= albedo * uExposure;  // to linear, then exposed
     float ndl = max(dot(wn, uToLight), 0.0);
     vDirect = albedo * uDirect * ndl;
     vAmbient = albedo * (mix(uSkyLow, uSkyHigh, 0.5 + 0.5 * wn.y) + iExtra.z);
@@ -216,7 +218,6 @@ uniform vec2 uFog;           // fog = clamp(depth * x + y, 0, 1)
 #endif
 uniform float uCascadeSplit; // view depth where the far cascade takes over
 uniform vec2 uShadowFade;    // no shadow = clamp(depth * x + y, 0, 1), past the last cascade
-uniform float uExposure;
 #ifdef LAMPS
 in vec2 vLampUV;
 FACE in vec3 vLampAlbedo;
@@ -242,8 +243,8 @@ void main() {
     vec3 t = texture(uTexture, vUV).rgb;
     c *= t * t;
 #endif
-    // Filmic tone map (a fit of the ACES curve), then encode.
-    c *= uExposure;
+    // Filmic tone map (a fit of the ACES curve; the exposure is in the
+    // vertex light already), then encode.
     c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
     c = sqrt(c);
 #ifdef FOG
@@ -745,12 +746,15 @@ void GlRenderer::Draw(const World& world, int width, int height) {
 
     // ---- shadow passes
     if (light) {
-        // Only the faces turned away from the sun: half the pixels, and the
-        // depth kept is the far side's, so lit faces do not shadow themselves;
-        // the far side gets no sunlight anyway. The offset grows with the
-        // face's slope to the sun.
+        // Only the faces turned to the sun: half the pixels, and the depth
+        // kept is the near side's. Keeping the far side's instead leaks light
+        // where walls meet: the inner face of the front wall lies on the
+        // side wall it joins, so the side wall just behind it read as lit (a
+        // bright line down the shop's inner corners and window frames). The
+        // lit faces do not shadow themselves for the normal push on the
+        // receivers and the offset, which grows with the face's slope to the sun.
         glEnable(GL_CULL_FACE);
-        glCullFace(GL_FRONT);
+        glCullFace(GL_BACK);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(0.5f, 1.0f);
         glUseProgram(g.depth.id);

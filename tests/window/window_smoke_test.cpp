@@ -674,6 +674,34 @@ double MeanBrightness(const Png& png, int x0, int y0, int x1, int y1) {
     return sum / (static_cast<double>(x1 - x0) * (y1 - y0));
 }
 
+// Inside the shop no sunlight leaks in where the front wall meets the left
+// wall: the sun comes from the front, so the left wall's inner face is in the
+// front wall's shadow right up to the corner. Looking at the corner, the wall
+// either side of it is an even shade, with no bright line down the joint.
+TEST_F(WindowedGame, NoSunlightLeaksDownTheShopsInnerFrontCorner) {
+    std::string errors;
+    const std::string script =
+        "load GamePlay\nwait 5.5\nhide /HUD\nhide /Markers\n"
+        "teleport /Player -2 0 3.5\nlook /Shop/FrontWallLeft\nframes 2\nscreenshot " + Shot("corner.png") + "\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    Png png;
+    ASSERT_TRUE(png.Load(Shot("corner.png")));
+    // The corner runs down the view near x = 315, between the ceiling and the
+    // skirting; the first window's frame starts at x = 380.
+    int brightest = 0, atX = -1, atY = -1;
+    for (int y = 340; y < 570; y += 5) {
+        const double mean = MeanBrightness(png, 250, y, 370, y + 1);
+        for (int x = 250; x < 370; ++x) {
+            const unsigned char* p = png.At(x, y);
+            const int over = static_cast<int>((p[0] + p[1] + p[2]) / 3.0 - mean);
+            if (over > brightest) brightest = over, atX = x, atY = y;
+        }
+    }
+    EXPECT_LT(brightest, 20) << "a light line down the corner, " << brightest << " over its row at " << atX << ","
+                             << atY;
+}
+
+
 // Inside the shop the ceiling lamps light the floor, the walls and the
 // ceiling: none of them near black, and each clearly darker with the lamps
 // switched off (so it is the lamps that light them, not the sky's ambient).

@@ -133,8 +133,11 @@ TEST_F(ShopLayout, TheLoadingAdLabelAndTheComputersCashSitBesideTheBannerClearOf
     }
 }
 
-TEST_F(ShopLayout, TheWarningLeavesTheComputersTabsAndTheWalkingControlsReadable) {
-    const char* computer[] = {"/ComputerCanvas/ComputerOnScreen/TabWholesale/Title",
+TEST_F(ShopLayout, TheWarningAndTheCartsMessagesLeaveTheComputersTabsAndTheWalkingControlsReadable) {
+    const char* computer[] = {"/ComputerCanvas/ComputerOnScreen/TabButtonCart",
+                              "/ComputerCanvas/ComputerOnScreen/TabShop/Title",
+                              "/ComputerCanvas/ComputerOnScreen/TabShop/FurniturePanel",
+                              "/ComputerCanvas/ComputerOnScreen/TabShop/RawPanel","/ComputerCanvas/ComputerOnScreen/TabWholesale/Title",
                               "/ComputerCanvas/ComputerOnScreen/TabWholesale/Intro",
                               "/ComputerCanvas/ComputerOnScreen/TabWholesale/DrawButton",
                               "/ComputerCanvas/ComputerOnScreen/TabWholesale/Offer4",
@@ -147,9 +150,12 @@ TEST_F(ShopLayout, TheWarningLeavesTheComputersTabsAndTheWalkingControlsReadable
                               "/HUD/DropBtn"};
     for (const Window& w : kWindows) {
         SCOPED_TRACE(w.name);
-        const ScreenBox warning = Box("/HUD/WarringImage", w.size);
-        for (const char* other : computer) ExpectApart(other, warning, Box(other, w.size));
-        EXPECT_LE(warning.max.y, w.size.y) << "inside the window";
+        for (const char* message : {"/HUD/WarringImage", "/HUD/NotificationImage", "/HUD/BuySuccessfully"}) {
+            SCOPED_TRACE(message);
+            const ScreenBox box = Box(message, w.size);
+            for (const char* other : computer) ExpectApart(other, box, Box(other, w.size));
+            EXPECT_LE(box.max.y, w.size.y) << "inside the window";
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "DetourCrowd.h"
@@ -121,12 +122,15 @@ class TimedStore final : public PrefsBackend {
 public:
     explicit TimedStore(PrefsBackend& b) : b_(b) {}
     std::atomic<int64_t> ns{0};
+    std::atomic<int64_t> worstNs{0};  // the longest single commit
     Clock::duration Total() const { return std::chrono::nanoseconds(ns.load()); }
     bool Load(std::map<std::string, PrefValue>& out, std::string& e) override { return b_.Load(out, e); }
     bool Commit(const std::vector<PrefChange>& c, std::string& e) override {
         const auto t0 = Clock::now();
         const bool ok = b_.Commit(c, e);
-        ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+        const int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+        ns += took;
+        if (took > worstNs.load()) worstNs = took;  // one writer at a time
         return ok;
     }
 
@@ -135,7 +139,8 @@ private:
 };
 
 // Walks from shelf to shelf and notes where it has been: three saved keys a
-// customer a frame, about 100 in all.
+// customer a frame, about 100 in all. The keys are made once, as the game's
+// behaviours keep theirs (a box's, a shelf's), not built as strings a frame.
 class Shopper final : public Behaviour {
     HM_COMPONENT(Shopper)
 public:
@@ -149,15 +154,21 @@ public:
             agent->SetDestination(Vec3(x, 0.0f, z));
             ++visits_;
         }
-        const std::string k = "shopper" + std::to_string(index);
+        if (keyX_.empty()) {
+            const std::string k = "shopper" + std::to_string(index);
+            keyX_ = k + ".x";
+            keyZ_ = k + ".z";
+            keyVisits_ = k + ".visits";
+        }
         const Vec3 p = transform().position();
-        world().prefs().SetFloat(k + ".x", p.x);
-        world().prefs().SetFloat(k + ".z", p.z);
-        world().prefs().SetInt(k + ".visits", visits_);
+        world().prefs().SetFloat(keyX_, p.x);
+        world().prefs().SetFloat(keyZ_, p.z);
+        world().prefs().SetInt(keyVisits_, visits_);
     }
 
 private:
     int visits_ = 0;
+    std::string keyX_, keyZ_, keyVisits_;
 };
 
 // Where shelf s stands: four rows of six, aisles between.
@@ -242,6 +253,7 @@ struct Shop {
 
 struct Frames {
     std::vector<double> total, crowd, physics, store;
+    double storeWorstUs = 0;  // the longest single commit
 };
 
 void Percentiles(benchmark::State& state, const std::string& name, std::vector<double> v) {
@@ -264,6 +276,7 @@ double Mean(const std::vector<double>& v) {
 Frames RunShop(Prefs::Writes writes) {
     Shop shop(writes);
     for (int i = 0; i < kWarmFrames; ++i) shop.world->Frame(kFrame);
+    shop.store->worstNs = 0;  // the first frames insert every key
     Frames f;
     for (int i = 0; i < kFrames; ++i) {
         const auto n0 = shop.navigation.watch.total, p0 = shop.physics.watch.total, s0 = shop.store->Total();
@@ -274,6 +287,7 @@ Frames RunShop(Prefs::Writes writes) {
         f.physics.push_back(Us(shop.physics.watch.total - p0));
         f.store.push_back(Us(shop.store->Total() - s0));
     }
+    f.storeWorstUs = double(shop.store->worstNs.load()) / 1000.0;
     return f;
 }
 
@@ -403,6 +417,7 @@ void BM_FullShopFrame(benchmark::State& state) {
     state.counters["crowd_mean_us"] = Mean(f.crowd);
     state.counters["physics_mean_us"] = Mean(f.physics);
     state.counters["store_mean_us"] = Mean(f.store);
+    state.counters["store_worst_us"] = f.storeWorstUs;
     state.counters["behaviours_mean_us"] =
         Mean(f.total) - Mean(f.crowd) - Mean(f.physics) - (offFrame ? 0.0 : Mean(f.store));
     state.counters["raw_crowd_us"] = raw.crowdUs;
@@ -451,6 +466,7 @@ void BM_StoreCommit(benchmark::State& state) {
     char pattern[] = "/tmp/hemline_bench_store_XXXXXX";
     const std::string folder = mkdtemp(pattern) ? pattern : "/tmp";
     std::vector<double> us;
+    int slow = 0, slowWaited = 0, slowPreempted = 0;
     for (auto _ : state) {
         std::string message;
         auto store = SqliteStore::Open(folder + "/save.sqlite3", message);
@@ -460,13 +476,26 @@ void BM_StoreCommit(benchmark::State& state) {
             for (int k = 0; k < 100; ++k)
                 changes.push_back({false, "key" + std::to_string(k), PrefValue::Float(float(f) + float(k))});
             std::string error;
+            rusage r0{}, r1{};
+            getrusage(RUSAGE_THREAD, &r0);
             const auto t0 = Clock::now();
             store->Commit(changes, error);
             us.push_back(Us(Clock::now() - t0));
+            getrusage(RUSAGE_THREAD, &r1);
+            // A slow commit that gave up the CPU itself waited (a lock, the
+            // disk); one taken off it was preempted (the machine).
+            if (us.back() > 500.0) {
+                ++slow;
+                if (r1.ru_nvcsw > r0.ru_nvcsw) ++slowWaited;
+                if (r1.ru_nivcsw > r0.ru_nivcsw) ++slowPreempted;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     Percentiles(state, "commit", us);
+    state.counters["commits_over_500us"] = slow;
+    state.counters["of_them_waited"] = slowWaited;
+    state.counters["of_them_preempted"] = slowPreempted;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

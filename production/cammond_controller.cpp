@@ -40,7 +40,7 @@ void CammondController::Awake() {
             count = 0;
         }
         RawMaterialQuantity[i] = count;
-        if (i < RawMaterialText.size()) SetText(RawMaterialText[i], "x" + std::to_string(count));
+        if (i < RawMaterialText.size()) SetText(RawMaterialText[i], std::string("x").append(std::to_string(count)));
     }
 }
 
@@ -145,7 +145,7 @@ void CammondController::ShowRecipes() {
 void CammondController::SetStock(int index, int count) {
     const auto i = static_cast<size_t>(index);
     RawMaterialQuantity[i] = count;
-    if (i < RawMaterialText.size()) SetText(RawMaterialText[i], "x" + std::to_string(count));
+    if (i < RawMaterialText.size()) SetText(RawMaterialText[i], std::string("x").append(std::to_string(count)));
     world().prefs().SetInt(keys::Indexed(keys::RawMaterial, {index}), count);
     ShowRecipes();
 }

@@ -243,7 +243,7 @@ GameObject* Console::OnlyHolderOf(const std::string& className, std::string& err
     } else {
         error = "@" + className + ": " + std::to_string(holders.size()) + " live " + className +
                 " components, name one by its path:";
-        for (size_t i = 0; i < holders.size() && i < 4; ++i) error += " " + holders[i]->Path();
+        for (size_t i = 0; i < holders.size() && i < 4; ++i) error.append(" ").append(holders[i]->Path());
         if (holders.size() > 4) error += " ...";
     }
     return nullptr;

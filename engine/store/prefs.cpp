@@ -42,17 +42,36 @@ void Prefs::WriterLoop() {
     for (;;) {
         wake_.wait(lock, [this] { return writing_ || stop_; });
         if (!writing_) return;  // stopped with nothing to write
-        // While writing_, the frame's side leaves handed_ alone.
+        // While writing_ and started_, the frame's side leaves handed_ alone.
+        started_ = true;
         lock.unlock();
         std::string error;
         const bool ok = backend_->Commit(handed_, error);
         lock.lock();
         handedFailed_ = !ok;
-        if (ok) handed_.clear();  // the keys' memory goes back here, not in the frame
-        else handedError_ = std::move(error);
+        if (ok) {
+            KeepKeys(handed_, spentKeys_);
+            handed_.clear();  // the rest of the keys' memory goes back here, not in the frame
+        } else {
+            handedError_ = std::move(error);
+        }
         writing_ = false;
+        started_ = false;
         done_.notify_all();
     }
+}
+
+void Prefs::WriteHandedHere() {
+    std::string error;
+    const bool ok = backend_->Commit(handed_, error);
+    handedFailed_ = !ok;
+    if (ok) {
+        KeepKeys(handed_, spentKeys_);
+        handed_.clear();
+    } else {
+        handedError_ = std::move(error);
+    }
+    writing_ = false;
 }
 
 // Appends `more` to `list`, keeping one entry per key (its newest value) and
@@ -78,6 +97,22 @@ void Prefs::Coalesce(std::vector<PrefChange>& list, std::vector<PrefChange>& mor
     for (PrefChange& change : list) add(change);
     for (PrefChange& change : more) add(change);
     list.swap(out);
+}
+
+void Prefs::KeepKeys(std::vector<PrefChange>& written, std::vector<std::string>& into) {
+    std::string empty;
+    for (PrefChange& change : written) {
+        if (into.size() >= kSpareKeys) return;
+        if (change.key.capacity() > empty.capacity()) into.push_back(std::move(change.key));
+    }
+}
+
+std::string Prefs::TakeKey(std::string_view key) {
+    if (key.size() <= std::string().capacity() || spareKeys_.empty()) return std::string(key);
+    std::string k = std::move(spareKeys_.back());
+    spareKeys_.pop_back();
+    k.assign(key);  // in place when the kept buffer is long enough
+    return k;
 }
 
 void Prefs::ClearPending() {
@@ -106,22 +141,30 @@ void Prefs::SetFloat(std::string_view key, float value) { Set(key, PrefValue::Fl
 void Prefs::SetString(std::string_view key, const std::string& value) { Set(key, PrefValue::String(value)); }
 
 void Prefs::Set(std::string_view key, PrefValue value) {
-    auto it = values_.find(key);
-    if (it != values_.end()) {
+    auto at = pendingIndex_.find(key);
+    Values::iterator it;
+    if (at != pendingIndex_.end()) {
+        it = at->second.value;
         if (it->second == value) return;  // nothing changes on disk either
         it->second = value;
     } else {
-        values_.emplace(std::string(key), value);
+        it = values_.find(key);
+        if (it != values_.end()) {
+            if (it->second == value) return;
+            it->second = value;
+        } else {
+            it = values_.emplace(std::string(key), value).first;
+        }
+        at = pendingIndex_.emplace(std::string(key), Slot{it, 0, 0}).first;
     }
     // Keep one pending write per key: a key set every frame costs one row, not many.
-    auto at = pendingIndex_.find(key);
-    if (at != pendingIndex_.end() && at->second.round == round_) {
+    if (at->second.round == round_) {
         pending_[at->second.at].value = std::move(value);
         return;
     }
-    if (at == pendingIndex_.end()) at = pendingIndex_.emplace(std::string(key), Slot{}).first;
-    at->second = {pending_.size(), round_};
-    pending_.push_back({false, std::string(key), std::move(value)});
+    at->second.at = pending_.size();
+    at->second.round = round_;
+    pending_.push_back({false, TakeKey(key), std::move(value)});
 }
 
 void Prefs::DeleteAll() {
@@ -140,6 +183,7 @@ bool Prefs::Commit(std::string& error, bool finish) {
     if (!writer_.joinable()) {
         if (pending_.empty()) return true;
         if (backend_ && !backend_->Commit(pending_, error)) return false;  // kept for the next try
+        KeepKeys(pending_, spareKeys_);
         ClearPending();
         ++commits_;
         return true;
@@ -150,7 +194,13 @@ bool Prefs::Commit(std::string& error, bool finish) {
         if (!lastOk_) error = lastError_;
         return lastOk_;
     }
+    // The writer not yet under way with the last frame's writes means the
+    // machine has not given its thread a turn since (a busy machine can take
+    // milliseconds to): the frame writes them itself, a commit's time, rather
+    // than waiting for the scheduler. The writer, when it runs, finds nothing.
+    if (writing_ && !started_) WriteHandedHere();
     done_.wait(lock, [this] { return !writing_; });
+    if (spareKeys_.empty()) spareKeys_.swap(spentKeys_);  // the writer's kept keys, for the next frame
     if (!pending_.empty()) ++commits_;
     if (handedFailed_) {
         // The last write did not get saved: it goes again with this frame's

@@ -10,7 +10,10 @@
 // done). So a kill loses at most the frame being written and the writes
 // since; a write that fails is kept and tried again, before newer ones, at
 // every later commit. Commit(error, true) returns once everything is written
-// (at quit). The backend is used from that thread alone until detached.
+// (at quit). The backend is used by one thread at a time: that thread, or the
+// frame when the thread has not yet started on the last frame's writes by the
+// next commit (a busy machine), which then writes them itself instead of
+// waiting for the thread to be scheduled.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -70,19 +73,31 @@ private:
     Values values_;
     std::vector<PrefChange> pending_;
     // Where each key's pending write sits in pending_, so a frame that writes
-    // many keys finds each one at once instead of scanning the frame's writes.
-    // Entries of earlier frames stay (their round is old), so a key written
-    // every frame costs no allocation here.
+    // many keys finds each one at once instead of scanning the frame's writes,
+    // and its entry in values_, so a key written again skips the ordered
+    // map's walk. Entries of earlier frames stay (their round is old), so a
+    // key written every frame costs no allocation here; values_ loses entries
+    // only when this is cleared too (DeleteAll, Attach).
     struct KeyHash {
         using is_transparent = void;
         size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
     };
     struct Slot {
+        Values::iterator value;  // the key's entry in values_
         size_t at = 0;       // index in pending_
         uint64_t round = 0;  // valid while equal to round_
     };
     std::unordered_map<std::string, Slot, KeyHash, std::equal_to<>> pendingIndex_;
     uint64_t round_ = 1;
+    // Key strings too long for std::string's inline buffer (over 15
+    // characters), kept from writes already committed and reused for new
+    // pending writes, so a frame that writes such keys allocates none.
+    // Frame side; at most kSpareKeys are kept.
+    static constexpr size_t kSpareKeys = 1024;
+    std::vector<std::string> spareKeys_;
+    std::string TakeKey(std::string_view key);
+    // Moves the long keys of written changes into `into` (up to kSpareKeys).
+    static void KeepKeys(std::vector<PrefChange>& written, std::vector<std::string>& into);
     PrefsBackend* backend_ = nullptr;
     uint64_t commits_ = 0;
 
@@ -92,7 +107,12 @@ private:
     std::condition_variable wake_;   // the writer waits for work or stop_
     std::condition_variable done_;   // Commit waits for the write in flight
     std::vector<PrefChange> handed_; // the write in flight, or the failed one kept for a retry; under mutex_
-    bool writing_ = false;           // under mutex_
+    std::vector<std::string> spentKeys_;  // long keys of written changes, for spareKeys_; under mutex_
+    bool writing_ = false;           // under mutex_: handed_ is to be written
+    bool started_ = false;           // under mutex_: the writer is writing handed_
+    // Writes handed_ on the frame's thread, under mutex_, when the writer has
+    // not started on it.
+    void WriteHandedHere();
     bool stop_ = false;              // under mutex_
     bool handedFailed_ = false;      // under mutex_: handed_ did not get written
     std::string handedError_;        // under mutex_: why

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "DetourCommon.h"
@@ -12,6 +13,7 @@
 #include "DetourNavMesh.h"
 #include "DetourNavMeshBuilder.h"
 #include "DetourNavMeshQuery.h"
+#include "DetourProximityGrid.h"
 #include "DetourTileCache.h"
 #include "DetourTileCacheBuilder.h"
 #include "Recast.h"
@@ -49,6 +51,12 @@ constexpr float kCollisionQueryRadii = 12.0f;
 constexpr float kPathOptimizationRadii = 30.0f;
 constexpr float kSeparationWeight = 2.0f;
 constexpr float kMinCrowdRadius = 0.1f;  // m, keeps the crowd's proximity grid sane
+// The crowd's proximity grid cells, in radii of its largest agent: half an
+// agent's neighbour query range. DetourCrowd's own cells are 3 radii, so each
+// agent's query (12 radii each way) walked 64 to 81 mostly empty cells every
+// update; at 6 radii it walks 16 to 25. Every candidate is still measured, so
+// the neighbours found are the same (while under DetourCrowd's 32 candidates).
+constexpr float kGridCellRadii = 0.5f * kCollisionQueryRadii;
 constexpr int kMinCrowdSize = 32;        // crowd slots to start with; doubled whenever they run out
 
 // Avoidance by need. Velocity sampling is most of the crowd's cost, and it
@@ -626,6 +634,12 @@ std::unique_ptr<dtCrowd, DetourNavigation::CrowdDeleter> DetourNavigation::MakeC
                                                                                     dtNavMesh* mesh) {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
     if (!crowd || !crowd->init(size, radius, mesh)) return nullptr;
+    // DetourCrowd has no setting for its grid's cells: the grid it made is
+    // made again in place, with the same room (4 cells an agent).
+    dtProximityGrid* grid = const_cast<dtProximityGrid*>(crowd->getGrid());
+    grid->~dtProximityGrid();
+    new (grid) dtProximityGrid();
+    if (!grid->init(size * 4, radius * kGridCellRadii)) return nullptr;
     // Fine: DetourCrowd's "good" adaptive preset, 45 samples a few hundred
     // tests each, smooth enough for people passing in an aisle.
     dtObstacleAvoidanceParams fine = *crowd->getObstacleAvoidanceParams(0);
@@ -1038,8 +1052,12 @@ void DetourNavigation::ChooseAvoidance(float dt) {
             const float dz = ag->npos[2] - viewer_.z;
             near = dx * dx + dz * dz < viewerNear2;
         }
-        // The neighbours are the last update's.
-        const bool avoid = ag->nneis > 0;
+        // The neighbours are the last update's. One told to stand (a zero
+        // velocity request: stopped, or at its end) samples nothing but a
+        // zero velocity, the same as it gets without sampling.
+        const bool standing = ag->targetState == DT_CROWDAGENT_TARGET_VELOCITY && ag->targetPos[0] == 0.0f &&
+                              ag->targetPos[1] == 0.0f && ag->targetPos[2] == 0.0f;
+        const bool avoid = ag->nneis > 0 && !standing;
         ag->params.obstacleAvoidanceType = near ? kAvoidFine : kAvoidCoarse;
         unsigned char flags = ag->params.updateFlags;
         flags = avoid ? (flags | DT_CROWD_OBSTACLE_AVOIDANCE)

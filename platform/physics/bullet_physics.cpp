@@ -57,7 +57,10 @@ bool Finite(const glm::quat& q) {
 }
 
 std::string Str(const glm::vec3& v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    // Appended in turn: "(" + std::to_string(..) trips GCC 12's false -Wrestrict at -O3.
+    std::string s = "(";
+    s.append(std::to_string(v.x)).append(", ").append(std::to_string(v.y)).append(", ");
+    return s.append(std::to_string(v.z)).append(")");
 }
 
 // A usable rotation: normalised, identity when it has no length.

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -13,6 +17,7 @@
 #include "engine/core/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/store/prefs.h"
+#include "engine/store/prefs_backend.h"
 #include "engine/core/world.h"
 #include "engine/scene/engine_classes.h"
 #include "platform/platform.h"
@@ -65,6 +70,39 @@ TEST(IdleFrame, ReadingASavedKeyAllocatesNothing) {
     EXPECT_EQ(volume, 0.5f);
     EXPECT_EQ(spot, 7);
     EXPECT_TRUE(found);
+}
+
+// A store that keeps nothing, so only the Prefs' own allocations count.
+class NullBackend final : public PrefsBackend {
+public:
+    bool Load(std::map<std::string, PrefValue>&, std::string&) override { return true; }
+    bool Commit(const std::vector<PrefChange>&, std::string&) override { return true; }
+};
+
+// A frame that writes keys too long for a short string (a furniture spot,
+// a shelf's item count) hands their pending writes to the store; once the
+// store has taken a few frames, those writes reuse the key storage of the
+// ones it wrote, in the frame's commit and off the frame alike.
+TEST(IdleFrame, WritingLongSavedKeysEveryFrameAllocatesNothingOnceWarm) {
+    for (const Prefs::Writes writes : {Prefs::Writes::InFrame, Prefs::Writes::OffFrame}) {
+        SCOPED_TRACE(writes == Prefs::Writes::InFrame ? "in the frame" : "off the frame");
+        NullBackend backend;
+        Prefs prefs;
+        std::string error;
+        ASSERT_TRUE(prefs.Attach(&backend, error, writes)) << error;
+        constexpr std::string_view kKeys[] = {"FurnitureSavePosition112", "FurnitureSaveIndex3_14",
+                                              "Settings.MasterVolume", "Cash"};
+        auto frame = [&](int f) {
+            for (size_t k = 0; k < std::size(kKeys); ++k) prefs.SetInt(kKeys[k], f + static_cast<int>(k));
+            ASSERT_TRUE(prefs.Commit(error)) << error;
+        };
+        for (int f = 0; f < 10; ++f) frame(f);
+        const long before = g_allocations.load();
+        for (int f = 10; f < 70; ++f) frame(f);
+        ASSERT_TRUE(prefs.Commit(error, true)) << error;
+        EXPECT_EQ(g_allocations.load() - before, 0) << "allocations in 60 frames writing four keys";
+        EXPECT_EQ(prefs.GetInt(kKeys[0]), 69);
+    }
 }
 
 }  // namespace

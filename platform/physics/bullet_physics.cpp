@@ -296,10 +296,25 @@ private:
 
 thread_local bool DynamicsWorld::worldPass_ = false;
 
+// Bullet's default pools hold 4,096 contact manifolds (3.6 MB) and 4,096
+// collision algorithms (0.8 MB) in one block each; the shop uses at most a
+// dozen and some twenty. Past a pool each one is allocated on its own, so a
+// scene with far more contacts still runs. The reload check builds a fresh
+// world every simulated minute: a 3.6 MB block allocated and freed each time
+// had to find that much room in one piece in the heap, which the long-lived
+// allocations around it broke up in time, and then the heap grew by it.
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 class BulletWorld final : public PhysicsWorld {
 public:
     BulletWorld()
-        : dispatcher_(&config_),
+        : config_(PoolSizes()),
+          dispatcher_(&config_),
           world_(&dispatcher_, &broadphase_, &solver_, &config_) {
         world_.setGravity(btVector3(0.0f, kGravity, 0.0f));
         dispatcher_.setNearCallback(&DynamicsWorld::NearCallback);

@@ -63,6 +63,116 @@ bool SameState(const std::string& live, const std::string& fresh, std::string& w
 
 }  // namespace
 
+// The reload check's navigation, kept from one check to the next: the fresh
+// scene's floors are the same every minute (the same scene file, furniture
+// cut out as obstacles), and building their navmesh again was most of the
+// check's cost. A Build with the floors of the last one keeps that navmesh
+// and only lands the obstacle changes queued since (as a Build would, before
+// anyone walks); other floors are built as usual. When a fresh scene ends,
+// its agents are taken off; its obstacles stay in the tile cache until the
+// next scene's Build, and those the next scene adds again (the same box, to
+// the bit) are handed back instead of cut out once more, while the rest
+// leave before that Build lands the changes. So the navmesh the next scene
+// walks on has its obstacles and no others, as a new navigation would, but
+// an unchanged shop redoes no tile (taking every obstacle off and putting it
+// back redid their tiles at every check).
+class ReloadNavigation final : public Navigation {
+public:
+    bool Build(const NavBuildInput& input, std::string& error) override {
+        sceneBuilt_ = true;
+        for (const Kept& k : kept_)
+            if (!k.claimed) inner_.RemoveObstacle(k.id);
+        kept_.clear();
+        if (built_ && Same(input, last_)) {
+            for (int i = 0; i < kMostSettleUpdates && !inner_.ObstaclesSettled(); ++i) inner_.Update(kSettleStep);
+            return true;
+        }
+        built_ = inner_.Build(input, error);
+        if (built_) last_ = input;
+        return built_;
+    }
+    // The fresh scene is over: its agents leave, its obstacles wait for the next one.
+    void EndScene() {
+        for (AgentId id : agents_) inner_.RemoveAgent(id);
+        agents_.clear();
+        for (const Kept& k : kept_)
+            if (!k.claimed) inner_.RemoveObstacle(k.id);  // a scene that never built
+        kept_.clear();
+        for (const auto& [id, box] : obstacles_) kept_.push_back({id, box, false});
+        obstacles_.clear();
+        sceneBuilt_ = false;
+    }
+    AgentId AddAgent(const AgentDesc& desc) override {
+        const AgentId id = inner_.AddAgent(desc);
+        if (id) agents_.push_back(id);
+        return id;
+    }
+    void RemoveAgent(AgentId id) override {
+        std::erase(agents_, id);
+        inner_.RemoveAgent(id);
+    }
+    bool SetDestination(AgentId id, const glm::vec3& d) override { return inner_.SetDestination(id, d); }
+    void SetStopped(AgentId id, bool stopped) override { inner_.SetStopped(id, stopped); }
+    void SetEnabled(AgentId id, bool enabled) override { inner_.SetEnabled(id, enabled); }
+    void SetSpeed(AgentId id, float speed) override { inner_.SetSpeed(id, speed); }
+    void Warp(AgentId id, const glm::vec3& position) override { inner_.Warp(id, position); }
+    void Update(float dt) override { inner_.Update(dt); }
+    glm::vec3 Position(AgentId id) const override { return inner_.Position(id); }
+    glm::vec3 Velocity(AgentId id) const override { return inner_.Velocity(id); }
+    float RemainingDistance(AgentId id) const override { return inner_.RemainingDistance(id); }
+    ObstacleId AddObstacle(const NavBuildInput::Box& box) override {
+        ObstacleId id = 0;
+        if (!sceneBuilt_)
+            for (Kept& k : kept_)
+                if (!k.claimed && SameBox(k.box, box)) {
+                    k.claimed = true;
+                    id = k.id;
+                    break;
+                }
+        if (!id) id = inner_.AddObstacle(box);
+        if (id) obstacles_.emplace_back(id, box);
+        return id;
+    }
+    void RemoveObstacle(ObstacleId id) override {
+        std::erase_if(obstacles_, [id](const auto& o) { return o.first == id; });
+        inner_.RemoveObstacle(id);
+    }
+    void SetViewer(const glm::vec3& position) override { inner_.SetViewer(position); }
+    bool FindPath(const glm::vec3& from, const glm::vec3& to, std::vector<glm::vec3>& corners) override {
+        return inner_.FindPath(from, to, corners);
+    }
+
+private:
+    // Updates of a moment (s) with no agent on the navmesh yet: each lands a
+    // batch of obstacles; far more than the scene's furniture needs.
+    static constexpr float kSettleStep = 1e-3f;
+    static constexpr int kMostSettleUpdates = 10000;
+    static bool SameBox(const NavBuildInput::Box& a, const NavBuildInput::Box& b) {
+        return a.center == b.center && a.halfExtents == b.halfExtents && a.yaw == b.yaw;
+    }
+    static bool Same(const NavBuildInput& a, const NavBuildInput& b) {
+        if (a.vertices != b.vertices || a.indices != b.indices || a.agentRadius != b.agentRadius ||
+            a.agentHeight != b.agentHeight || a.cellSize != b.cellSize || a.obstacles.size() != b.obstacles.size())
+            return false;
+        for (size_t i = 0; i < a.obstacles.size(); ++i)
+            if (!SameBox(a.obstacles[i], b.obstacles[i])) return false;
+        return true;
+    }
+    // An obstacle the last scene left in the tile cache; claimed when this one adds it again.
+    struct Kept {
+        ObstacleId id = 0;
+        NavBuildInput::Box box;
+        bool claimed = false;
+    };
+    DetourNavigation inner_;
+    bool built_ = false;
+    bool sceneBuilt_ = false;  // this scene has built: new obstacles go straight in
+    NavBuildInput last_;
+    std::vector<AgentId> agents_;
+    std::vector<std::pair<ObstacleId, NavBuildInput::Box>> obstacles_;  // this scene's
+    std::vector<Kept> kept_;
+};
+
 // The reload check's scenes: the live game's library, but a scene read once
 // is built again from what was read while its file and its templates' files
 // keep their size and time of change (reading and parsing the shop's file
@@ -113,6 +223,7 @@ AutoplayRun::AutoplayRun(Runtime& runtime, const Options& options)
       options_(options),
       bot_(std::make_unique<bot::Autoplay>(runtime.world(), options.seed ? *options.seed : std::random_device{}())),
       invariants_(std::make_unique<bot::Invariants>()),
+      reloadNavigation_(std::make_unique<ReloadNavigation>()),
       began_(std::chrono::steady_clock::now()) {}
 
 AutoplayRun::~AutoplayRun() = default;
@@ -185,8 +296,7 @@ bool AutoplayRun::ReloadMatches(std::string& why) {
         auto physics = CreateBulletPhysics();
         Services services;
         services.physics = physics.get();
-        auto navigation = CreateDetourNavigation();
-        services.navigation = navigation.get();
+        services.navigation = reloadNavigation_.get();
         World fresh(services);
         for (const auto& [key, v] : live.prefs().All()) {
             if (v.type == PrefValue::Type::Int) fresh.prefs().SetInt(key, v.i);
@@ -209,6 +319,7 @@ bool AutoplayRun::ReloadMatches(std::string& why) {
             same = SameState(bot::StateOf(live), bot::StateOf(fresh), why);
         }
         fresh.Shutdown();
+        reloadNavigation_->EndScene();
     }
     GameManager::GM = gm;
     StoreInventory::inventory = inventory;

@@ -13,6 +13,7 @@
 namespace hm {
 
 class Runtime;
+class ReloadNavigation;
 class ReloadScenes;
 class SceneSource;
 namespace bot {
@@ -45,7 +46,8 @@ private:
     Options options_;
     std::unique_ptr<bot::Autoplay> bot_;
     std::unique_ptr<bot::Invariants> invariants_;
-    std::unique_ptr<ReloadScenes> reloadScenes_;  // the reload check's, over the live game's scene library
+    std::unique_ptr<ReloadNavigation> reloadNavigation_;  // the reload check's, kept between checks
+    std::unique_ptr<ReloadScenes> reloadScenes_;          // likewise, over the live game's scene library
     const SceneSource* reloadScenesOf_ = nullptr;
     double simulated_ = 0.0;
     double nextCheck_ = 1.0;

@@ -1,6 +1,7 @@
 #include "platform/physics/bullet_physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -269,6 +270,14 @@ public:
         btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
         worldPass_ = false;
     }
+    // True when a dynamic body the rays can hit is awake (it moves in a step, or may).
+    bool SolidAwake() const {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            const btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (!b->isStaticOrKinematicObject() && b->hasContactResponse() && b->isActive()) return true;
+        }
+        return false;
+    }
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
         if (worldPass_) {
             const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -290,10 +299,25 @@ private:
 
 thread_local bool DynamicsWorld::worldPass_ = false;
 
+// Bullet's default pools hold 4,096 contact manifolds (3.6 MB) and 4,096
+// collision algorithms (0.8 MB) in one block each; the shop uses at most a
+// dozen and some twenty. Past a pool each one is allocated on its own, so a
+// scene with far more contacts still runs. The reload check builds a fresh
+// world every simulated minute: a 3.6 MB block allocated and freed each time
+// had to find that much room in one piece in the heap, which the long-lived
+// allocations around it broke up in time, and then the heap grew by it.
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 class BulletWorld final : public PhysicsWorld {
 public:
     BulletWorld()
-        : dispatcher_(&config_),
+        : config_(PoolSizes()),
+          dispatcher_(&config_),
           world_(&dispatcher_, &broadphase_, &solver_, &config_) {
         world_.setGravity(btVector3(0.0f, kGravity, 0.0f));
         dispatcher_.setNearCallback(&DynamicsWorld::NearCallback);
@@ -356,6 +380,7 @@ public:
         AddToWorld(*body);
         bodies_.emplace(id, std::move(body));
         ++staticChanges_;
+        ++solidMoves_;
         return id;
     }
 
@@ -363,6 +388,7 @@ public:
         auto it = bodies_.find(id);
         if (it == bodies_.end()) return;
         ++staticChanges_;
+        ++solidMoves_;
         if (it->second->enabled) world_.removeRigidBody(it->second->rigid.get());
         bodies_.erase(it);
     }
@@ -371,6 +397,7 @@ public:
         Body* body = Find(id);
         if (!body || body->enabled == enabled) return;
         ++staticChanges_;
+        ++solidMoves_;
         body->enabled = enabled;
         if (enabled) {
             // Poses set while away count as teleports, not as motion.
@@ -391,6 +418,7 @@ public:
         btRigidBody* rigid = body->rigid.get();
         const btTransform transform = MakeTransform(position, rotation);
         if (body->motion == Motion::Static) ++staticChanges_;
+        if (!body->entry.trigger) ++solidMoves_;
         rigid->setWorldTransform(transform);
         // A kinematic body keeps its previous pose as the interpolation one: the
         // step derives its velocity from the move, so it pushes what it meets.
@@ -423,6 +451,7 @@ public:
             return;
         }
         ++staticChanges_;
+        ++solidMoves_;
         if (body->enabled) world_.removeRigidBody(body->rigid.get());
         body->motion = wanted;
         ApplyMotion(*body);
@@ -474,7 +503,10 @@ public:
         for (auto& [id, character] : characters_) {
             if (character->enabled) character->controller->setWalkDirection(ToBt(character->walk * dt));
         }
+        const bool awake = world_.SolidAwake();
         world_.stepSimulation(dt, 0);
+        // Bodies awake before the step moved in it; those awake after it may have been woken in it.
+        if (awake || world_.SolidAwake()) ++solidMoves_;
         CollectOverlaps();
         MakeEvents();
     }
@@ -488,6 +520,14 @@ public:
         }
         const float length = glm::length(direction);
         if (!(length > 1e-6f)) return false;
+        for (const CachedRay& r : rays_)
+            if (r.moves == solidMoves_ && r.origin == origin && r.direction == direction && r.maxDistance == maxDistance) {
+                if (r.hit) hit = r.result;
+                return r.hit;
+            }
+        CachedRay& cached = rays_[nextRay_];
+        nextRay_ = (nextRay_ + 1) % rays_.size();
+        cached = CachedRay{origin, direction, maxDistance, solidMoves_, false, {}};
         const btVector3 from = ToBt(origin);
         const btVector3 to = ToBt(origin + direction * (maxDistance / length));
         SolidRayCallback callback(from, to);
@@ -500,6 +540,8 @@ public:
         if (normal.length2() > 0) normal.normalize();
         hit.normal = ToGlm(normal);
         hit.distance = callback.m_closestHitFraction * maxDistance;
+        cached.hit = true;
+        cached.result = hit;
         return true;
     }
 
@@ -794,6 +836,21 @@ private:
     std::unordered_map<BodyId, std::unique_ptr<Body>> bodies_;
     std::unordered_map<CharacterId, std::unique_ptr<Character>> characters_;
     uint64_t staticChanges_ = 0;  // bodies made, removed, switched, or static ones posed (CharacterController)
+    // Bodies made, removed, switched, solids posed, or a step with a dynamic
+    // solid awake: what a ray can hit may have moved. The look-at ray is cast
+    // every step from an eye that often stays put (the player at the counter
+    // or the computer, between a frame's steps); a ray cast again with none
+    // of that since hits what it hit.
+    uint64_t solidMoves_ = 1;
+    struct CachedRay {
+        glm::vec3 origin{0.0f}, direction{0.0f};
+        float maxDistance = 0.0f;
+        uint64_t moves = 0;  // solidMoves_ when cast; 0: never cast
+        bool hit = false;
+        RayHit result;
+    };
+    mutable std::array<CachedRay, 4> rays_{};  // the last few rays, for the few casting each step
+    mutable size_t nextRay_ = 0;
     BodyId nextBody_ = 1;  // ids only grow: a stale id never names a new body
     CharacterId nextCharacter_ = 1;
 

@@ -96,6 +96,37 @@ TEST_F(TwoBoxes, PosedBodiesAreHitWhereTheyWerePutBeforeAnyStep) {
     EXPECT_NEAR(hit.distance, 2.0f - 0.5f * std::sqrt(2.0f), kTol);
 }
 
+// The same ray cast again and again (as the look-at ray is, every step) must
+// see what a ray cast afresh sees while a kinematic pusher, posed between the
+// casts, shoves a sleeping crate under it and the crate slides on by itself.
+TEST(Raycast, ARayCastAgainSeesWhatMovedSinceAsAFreshOneDoes) {
+    auto world = CreateBulletPhysics();
+    const BodyId floor = AddFloor(*world);
+    const BodyId crate = world->CreateBody(BoxDesc({0, 0.5f, 0}, glm::vec3(0.5f), Motion::Dynamic));
+    const BodyId pusher = world->CreateBody(BoxDesc({-2, 0.5f, 0}, {0.5f, 0.5f, 1.0f}, Motion::Kinematic));
+    StepFor(*world, 100);  // the crate settles and sleeps
+    const glm::vec3 from{1.2f, 10.0f, 0.0f}, down{0.0f, -1.0f, 0.0f};
+    bool sawCrate = false;
+    for (int i = 1; i <= 200; ++i) {
+        if (i <= 90) world->SetPose(pusher, {-2.0f + 0.04f * float(i), 0.5f, 0.0f}, kIdentity);
+        for (int cast = 0; cast < 2; ++cast) {  // after the pose, then after the step
+            RayHit again, fresh;
+            const bool hitAgain = world->Raycast(from, down, 20.0f, again);
+            // A ray never cast before: nudged by a different few micrometres each time.
+            const bool hitFresh = world->Raycast(from + glm::vec3(0, 0, 1e-6f * float(2 * i + cast)), down, 20.0f, fresh);
+            ASSERT_EQ(hitAgain, hitFresh) << "step " << i;
+            ASSERT_EQ(again.body, fresh.body) << "step " << i;
+            EXPECT_NEAR(again.distance, fresh.distance, kTol) << "step " << i;
+            sawCrate = sawCrate || again.body == crate;
+            if (cast == 0) world->Step(kStep);
+        }
+    }
+    EXPECT_TRUE(sawCrate);
+    RayHit hit;
+    ASSERT_TRUE(world->Raycast({-5.0f, 10.0f, 3.0f}, down, 20.0f, hit));
+    EXPECT_EQ(hit.body, floor);
+}
+
 // A ray straight down from y = 10 onto each shape standing at the origin.
 TEST(Raycast, HitsTheTopOfEveryShapeKind) {
     struct Case {

@@ -3,7 +3,9 @@
 // the presenter draw that canvas at its object's world position, facing the
 // camera, `width` metres wide, instead of over the whole window. Hidden when
 // the point is behind the camera, farther than maxDistance, or behind a
-// collider other than its own object's. Headless it changes nothing: its
+// collider other than its own object's. With minWidth it is never drawn
+// narrower than that, so a hint seen from across the shop stays readable.
+// Headless it changes nothing: its
 // widgets are ordinary widgets.
 #include "engine/core/object.h"
 
@@ -14,10 +16,12 @@ class WorldCanvas final : public Behaviour {
 public:
     float width = 0.5f;         // m the canvas's reference width spans in the world
     float maxDistance = 12.0f;  // m from the camera beyond which it is not drawn
+    float minWidth = 0.0f;      // density-independent pixels it spans on screen at least (0: as far as it looks)
 
     static void Reflect(Reflector<Self>& r) {
         HM_FIELD(r, width);
         HM_FIELD(r, maxDistance);
+        HM_FIELD(r, minWidth);
     }
 };
 

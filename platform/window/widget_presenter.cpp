@@ -568,7 +568,9 @@ void WidgetPresenter::DrawWorldCanvas(World& world, Canvas& canvas, Vec2 window,
     const Vec2 centre((ndc.x + 1.0f) * 0.5f * window.x, (1.0f - ndc.y) * 0.5f * window.y);
     // clip.w is the depth in front of the camera: the metres the window's height spans there.
     const float pixelsPerMetre = window.y / (2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f) * clip.w);
-    const float scale = pixelsPerMetre * hung->width / canvas.referenceResolution.x;
+    const float dp = std::max(1.0f, window.y / 640.0f);  // density-independent pixels to points
+    const float scale = std::max(pixelsPerMetre * hung->width, std::max(0.0f, hung->minWidth) * dp) /
+                        canvas.referenceResolution.x;
     if (scale <= 1e-4f) return;
     const Vec2 c(centre.x / scale, (window.y - centre.y) / scale);
     const LayoutBox box{c - canvas.referenceResolution * 0.5f, c + canvas.referenceResolution * 0.5f};

@@ -240,6 +240,10 @@ TEST_F(WindowedGame, LabelsInTheWorldHangAtTheirObjectSizedByDistanceAndNeverBeh
         // 2.5 m to a side at 6 m: 260 pixels from the centre, behind an unseen wall.
         {"no label behind a wall, left", 380, 360, 0.1f, 0.1f, 0.1f},
         {"no label behind a wall, right", 900, 360, 0.1f, 0.1f, 0.1f},
+        // 0.5 m wide at 10 m would be 31 pixels; its floor of 200 dp (x 1.125 at 720 lines) is 225,
+        // round (640, 485).
+        {"the far label held at its least width, centre", 640, 485, 0.1f, 0.5f, 0.9f},
+        {"the far label held at its least width, near its right edge", 740, 485, 0.1f, 0.5f, 0.9f},
     };
     ExpectColours(png, probes);
 }

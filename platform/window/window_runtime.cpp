@@ -262,20 +262,17 @@ struct WindowRuntime::Impl {
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            libraryMouse = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-            if (captured) break;
-            pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            pointer.down = pointer.pressed = true;
+        case SDL_MOUSEBUTTONUP: {
+            const Vec2 p(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            libraryMouse = p;
+            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID || captured) break;
+            pointer.position = p;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            pointer.down = down;
+            if (down) pointer.pressed = true;
+            else pointer.released = true;
             break;
-        case SDL_MOUSEBUTTONUP:
-            libraryMouse = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-            if (captured) break;
-            pointer.position = Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            pointer.down = false;
-            pointer.released = true;
-            break;
+        }
         case SDL_CONTROLLERDEVICEADDED:
             if (!pad) pad = SDL_GameControllerOpen(e.cdevice.which);
             break;

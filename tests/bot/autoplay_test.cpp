@@ -50,6 +50,17 @@ void RemoveStore(const std::string& path) {
     for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(settings + end);
 }
 
+// A headless shop scene on a new store at `save`, seed 1, for checks run by hand.
+bool StartShop(hm::Runtime& rt, const std::string& save, std::string& error) {
+    RemoveStore(save);
+    hm::Options o;
+    o.headless = true;
+    o.scene = "GamePlay";
+    o.savePath = save;
+    o.seed = 1;
+    return rt.Init(o, error);
+}
+
 GameRun Autoplay(const std::string& save, int seconds, int seed) {
     const std::string cmd = std::string(HEMLINE_BIN) + " --headless --autoplay --seconds " + std::to_string(seconds) +
                             " --seed " + std::to_string(seed) + " --save '" + save + "' 2>&1";
@@ -157,15 +168,9 @@ class Invariants : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(Invariants, NameTheFaultAndItsValues) {
     const std::string save = Dir() + "/inv.sqlite3";
-    RemoveStore(save);
-    hm::Options o;
-    o.headless = true;
-    o.scene = "GamePlay";
-    o.savePath = save;
-    o.seed = 1;
     hm::Runtime rt;
     std::string error;
-    ASSERT_TRUE(rt.Init(o, error)) << error;
+    ASSERT_TRUE(StartShop(rt, save, error)) << error;
     for (int i = 0; i < 6 * 60; ++i) rt.Frame(1.0f / 60.0f);
     const hm::bot::Invariants checks;
     ASSERT_TRUE(checks.CheckNow(rt.world(), nullptr, error)) << error;
@@ -190,15 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Invariants, NameACustomerOnAVisitOfMoreThanTwoMinutes) {
     const std::string save = Dir() + "/visit.sqlite3";
-    RemoveStore(save);
-    hm::Options o;
-    o.headless = true;
-    o.scene = "GamePlay";
-    o.savePath = save;
-    o.seed = 1;
     hm::Runtime rt;
     std::string error;
-    ASSERT_TRUE(rt.Init(o, error)) << error;
+    ASSERT_TRUE(StartShop(rt, save, error)) << error;
     for (int i = 0; i < 6 * 10; ++i) rt.Frame(0.1f);
     const hm::bot::Invariants checks;
     ASSERT_TRUE(checks.CheckNow(rt.world(), nullptr, error)) << error;

@@ -36,80 +36,21 @@
 #include "platform/navigation/detour_navigation.h"
 #include "platform/physics/bullet_physics.h"
 #include "platform/store/sqlite_store.h"
+#include "bench/timed_services.h"
 #include "stock/product_shelf.h"
 #include "stock/store_inventory.h"
 
 namespace hm {
 namespace {
 
+using bench::TimedNavigation;
+using bench::TimedPhysics;
+using bench::Watch;
+
 using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 60.0f;
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 const std::string kScenes = (std::filesystem::path(__FILE__).parent_path().parent_path() / "scenes").string();
-
-// Stopwatches around the services.
-struct Watch {
-    Clock::duration total{};
-    struct Scope {
-        Watch& w;
-        Clock::time_point t0 = Clock::now();
-        ~Scope() { w.total += Clock::now() - t0; }
-    };
-};
-
-class TimedNavigation final : public Navigation {
-public:
-    explicit TimedNavigation(Navigation& n) : n_(n) {}
-    Watch watch;
-    bool Build(const NavBuildInput& in, std::string& e) override { return n_.Build(in, e); }
-    AgentId AddAgent(const AgentDesc& d) override { return n_.AddAgent(d); }
-    void RemoveAgent(AgentId id) override { n_.RemoveAgent(id); }
-    bool SetDestination(AgentId id, const glm::vec3& d) override { return n_.SetDestination(id, d); }
-    void SetStopped(AgentId id, bool v) override { n_.SetStopped(id, v); }
-    void SetEnabled(AgentId id, bool v) override { n_.SetEnabled(id, v); }
-    void SetSpeed(AgentId id, float v) override { n_.SetSpeed(id, v); }
-    void Warp(AgentId id, const glm::vec3& p) override { n_.Warp(id, p); }
-    void Update(float dt) override { Watch::Scope s{watch}; n_.Update(dt); }
-    glm::vec3 Position(AgentId id) const override { return n_.Position(id); }
-    glm::vec3 Velocity(AgentId id) const override { return n_.Velocity(id); }
-    float RemainingDistance(AgentId id) const override { return n_.RemainingDistance(id); }
-    ObstacleId AddObstacle(const NavBuildInput::Box& b) override { return n_.AddObstacle(b); }
-    void RemoveObstacle(ObstacleId id) override { n_.RemoveObstacle(id); }
-    void SetViewer(const glm::vec3& p) override { n_.SetViewer(p); }
-
-private:
-    Navigation& n_;
-};
-
-class TimedPhysics final : public PhysicsWorld {
-public:
-    explicit TimedPhysics(PhysicsWorld& p) : p_(p) {}
-    Watch watch;
-    BodyId CreateBody(const BodyDesc& d) override { return p_.CreateBody(d); }
-    void DestroyBody(BodyId id) override { p_.DestroyBody(id); }
-    void SetEnabled(BodyId id, bool e) override { p_.SetEnabled(id, e); }
-    void SetPose(BodyId id, const glm::vec3& p, const glm::quat& r) override { p_.SetPose(id, p, r); }
-    void GetPose(BodyId id, glm::vec3& p, glm::quat& r) const override { p_.GetPose(id, p, r); }
-    void SetKinematic(BodyId id, bool k) override { p_.SetKinematic(id, k); }
-    void ApplyImpulse(BodyId id, const glm::vec3& i) override { p_.ApplyImpulse(id, i); }
-    glm::vec3 GetVelocity(BodyId id) const override { return p_.GetVelocity(id); }
-    void SetVelocity(BodyId id, const glm::vec3& v) override { p_.SetVelocity(id, v); }
-    void Step(float dt) override { Watch::Scope s{watch}; p_.Step(dt); }
-    const std::vector<TriggerEvent>& TriggerEvents() const override { return p_.TriggerEvents(); }
-    bool Raycast(const glm::vec3& o, const glm::vec3& d, float m, RayHit& h) const override {
-        return p_.Raycast(o, d, m, h);
-    }
-    CharacterId CreateCharacter(const CharacterDesc& d) override { return p_.CreateCharacter(d); }
-    void DestroyCharacter(CharacterId id) override { p_.DestroyCharacter(id); }
-    void SetCharacterWalk(CharacterId id, const glm::vec3& v) override { p_.SetCharacterWalk(id, v); }
-    void SetCharacterEnabled(CharacterId id, bool e) override { p_.SetCharacterEnabled(id, e); }
-    void TeleportCharacter(CharacterId id, const glm::vec3& f) override { p_.TeleportCharacter(id, f); }
-    glm::vec3 CharacterFeet(CharacterId id) const override { return p_.CharacterFeet(id); }
-    BodyId CharacterBody(CharacterId id) const override { return p_.CharacterBody(id); }
-
-private:
-    PhysicsWorld& p_;
-};
 
 class TimedStore final : public PrefsBackend {
 public:

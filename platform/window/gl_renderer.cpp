@@ -306,6 +306,7 @@ constexpr float kSunDepth = 200.0f;     // m of depth a cascade holds (16 bits: 
 // also turn faces towards or away from them.
 constexpr int kMaxPointLights = 16;
 constexpr int kPatternSize = kPatternPixels;
+constexpr int kBatchesPerFlush = 4;  // main-pass draw calls between flushes (see DrawBatches)
 
 struct Program {
     GLuint id = 0;
@@ -552,6 +553,13 @@ struct GlRenderer::Impl {
             glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));
             ++stats.drawCalls;
+            // Hand the rasteriser what is queued every few batches: a
+            // software one (Mesa's llvmpipe) then shades them on its threads
+            // while this thread sets up the vertices of the next, instead of
+            // starting on the whole frame only at the swap (about 12% a
+            // frame in the window bench). A GPU driver takes a flush as a
+            // cheap submit.
+            if (shaded && stats.drawCalls % kBatchesPerFlush == 0) glFlush();
         }
     }
 };
@@ -774,6 +782,7 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFlush();  // the shadow maps rasterise while the main pass is set up
     }
 
     // ---- main pass

@@ -81,6 +81,8 @@ struct DrawList::Item {
     int mesh = -1;                       // index in MeshNames(); -1: unknown id
     int material = -1;                   // index in the MaterialSet's list; -1: none
     Vec3 localMin{0.0f}, localMax{0.0f};
+    uint32_t still = 0;  // Updates in a row it was shown with the same matrix and pose
+    bool settled = false;  // still for kSettleFrames and not posed by an animator
     // This frame's:
     bool shown = false;
     int texture = -1;
@@ -95,6 +97,7 @@ void DrawList::Rebuild(const World& world) {
     world_ = &world;
     version_ = world.StructureVersion();
     ++rebuilds_;
+    ++settledVersion_;
     items_.clear();
     cameras_.clear();
     lights_.clear();
@@ -197,11 +200,15 @@ void DrawList::Update(const World& world) {
     for (Item& item : items_) {
         const MeshRenderer& mr = *item.renderer;
         item.shown = mr.IsActiveAndEnabled();
-        if (!item.shown) continue;
+        if (!item.shown) {
+            Unsettle(item);
+            continue;
+        }
         // A mesh id changed in place (the console, a behaviour) is found again.
         if (item.mesh < 0 || mr.mesh != meshNames[item.mesh]) Resolve(item);
         if (item.mesh < 0) {
             item.shown = false;
+            Unsettle(item);
             continue;
         }
         Vec4 color = mr.color;
@@ -246,6 +253,19 @@ void DrawList::Update(const World& world) {
             }
         }
         DrawInstance& inst = item.instance;
+        const float* m = &model[0][0];
+        const bool same = item.still > 0 && std::equal(m, m + 16, inst.model) && inst.pose[0] == pose.legSwing &&
+                          inst.pose[1] == pose.leftArm && inst.pose[2] == pose.rightArm &&
+                          inst.pose[3] == pose.needleOffset;
+        if (!same) {
+            Unsettle(item);
+        } else if (item.still < kSettleFrames) {
+            if (++item.still == kSettleFrames && !item.animator) {
+                item.settled = true;
+                ++settledVersion_;
+            }
+        }
+        if (item.still == 0) item.still = 1;
         CopyMat(model, inst.model);
         inst.color[0] = color.r;
         inst.color[1] = color.g;
@@ -273,14 +293,31 @@ void DrawList::Update(const World& world) {
     }
 }
 
+void DrawList::Unsettle(Item& item) {
+    item.still = 0;
+    if (!item.settled) return;
+    item.settled = false;
+    ++settledVersion_;
+}
+
 void DrawList::Select(const Frustum& view, const Vec3& eye, bool nearFirst, DrawPass& out,
                       std::vector<OutlinedDraw>* outlined) {
+    Pick(view, eye, nearFirst, Casters::All, out, outlined);
+}
+
+void DrawList::SelectCasters(const Frustum& sun, Casters which, DrawPass& out) {
+    Pick(sun, Vec3(0.0f), false, which, out, nullptr);
+}
+
+void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Casters which, DrawPass& out,
+                    std::vector<OutlinedDraw>* outlined) {
     out.Clear();
     if (outlined) outlined->clear();
     visible_.clear();
     for (uint32_t i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
         if (!item.shown || !view.Touches(item.worldMin, item.worldMax)) continue;
+        if (which != Casters::All && item.settled != (which == Casters::Settled)) continue;
         if (!nearFirst && item.worldMax.y - item.worldMin.y < kThinCaster) continue;
         float d = 0.0f;
         if (nearFirst) {

@@ -104,6 +104,17 @@ public:
     void Select(const Frustum& view, const Vec3& eye, bool nearFirst, DrawPass& out,
                 std::vector<OutlinedDraw>* outlined = nullptr);
 
+    // The shadow casters touching `sun`, as Select(..., false, ...) picks
+    // them, split by whether they have settled: kept still (the same world
+    // matrix and pose, shown) for kSettleFrames Updates, and not posed by
+    // an animator. Settled casters change only when settledVersion() moves,
+    // so a renderer can keep their shadow map and draw only the moving ones
+    // each frame.
+    enum class Casters { All, Settled, Moving };
+    void SelectCasters(const Frustum& sun, Casters which, DrawPass& out);
+    static constexpr uint32_t kSettleFrames = 30;  // half a second at 60 frames a second
+    uint64_t settledVersion() const { return settledVersion_; }
+
     // Gathers the enabled PointLights (scene order) and, when any of them
     // changed since last time, remakes the lamp map.
     void UpdateLamps();
@@ -137,7 +148,10 @@ private:
     void Rebuild(const World& world);
     void Gather(const GameObject* o, const Outline* outline);
     void Resolve(Item& item);
+    void Unsettle(Item& item);
     void RefreshMaterials();
+    void Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Casters which, DrawPass& out,
+              std::vector<OutlinedDraw>* outlined);
 
     std::vector<Item> items_;
     std::vector<const Camera*> cameras_;  // in wake order, as ActiveCamera breaks ties
@@ -156,6 +170,7 @@ private:
     uint64_t version_ = ~uint64_t{0};
     const World* world_ = nullptr;
     uint64_t rebuilds_ = 0;
+    uint64_t settledVersion_ = 0;  // moves when a caster settles, or a settled one moves or hides
     int shown_ = 0;
     Vec3 sceneMin_{0.0f}, sceneMax_{0.0f};
 

@@ -1,7 +1,9 @@
 // The frame: the draw list brings itself up to date with the World (see
 // draw_list.h), then the shadow passes from the sun (two cascades: the
 // view split by depth, each slice's shadows in its own half of one atlas;
-// the near one each frame, the far one every other frame), then the main pass
+// each cascade kept in place while the view stays within it, its settled
+// casters' depth kept in a second atlas and copied back under the moving
+// ones each frame, so a still scene's shadows are drawn once), then the main pass
 // over what the camera sees, nearest first, then the sky where nothing was
 // drawn, then the outline highlight.
 //
@@ -300,6 +302,11 @@ constexpr int kCascades = 2;       // side by side in one atlas
 // are what the frame budget affords.
 constexpr float kCascadeEnd[kCascades] = {7.0f, 28.0f};
 constexpr float kShadowFadeFrom = 24.0f;
+// A cascade placed anew is this much wider than the view's slice needs, so
+// it holds still (and its settled casters' map stays good) while the view
+// moves and turns within the slack: 20% coarser texels for drawing the
+// still part of the scene's shadows about once in many frames.
+constexpr float kCascadeSlack = 1.2f;
 constexpr float kSunDistance = 100.0f;  // m from a cascade's centre back to where its depth starts
 constexpr float kSunDepth = 200.0f;     // m of depth a cascade holds (16 bits: 3 mm steps)
 // Every lamp adds to the lamp map; this many (the first in scene order)
@@ -389,20 +396,26 @@ struct GlRenderer::Impl {
     std::vector<GLuint> textures; // TexturePatterns() order
     GLuint white = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
-    // Each cascade's sun view as last drawn into the atlas, and where its
-    // sphere was: the two far cascades are redrawn on alternate frames (a
-    // frame late is not seen at their distance) unless the view jumped.
+    // The settled casters' depth alone, per cascade (DrawList::Casters): the
+    // atlas is this plus the moving casters drawn over it each frame.
+    GLuint settledFbo = 0, settledDepth = 0;
+    // Each cascade's sun view, kept while the view's slice still fits in
+    // its sphere, so the settled casters need drawing again only when it is
+    // placed anew or one of them settles, moves or hides.
     glm::mat4 cascadeViewProj[kCascades];
     Vec3 cascadeCentre[kCascades];
     float cascadeRadius[kCascades] = {};
+    uint64_t settledDrawn[kCascades] = {};  // DrawList::settledVersion() of the settled map; 0: none
+    bool movingDrawn[kCascades] = {};       // the atlas has moving casters over the settled ones
     Vec3 cascadeSun{0.0f};
-    uint64_t frames = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
     ShaderCache shaders{ShaderCache::DefaultFolder()};
 
     DrawList list;
-    DrawPass shadowPass[kCascades], mainPass;
+    // Per cascade the settled casters (only in a frame that redraws them),
+    // then the moving ones.
+    DrawPass shadowPass[2 * kCascades], mainPass;
     std::vector<float> lampPos;  // this frame's uniform, kept between frames
     GLuint lampMap = 0;
     uint64_t lampMapVersion = 0;
@@ -633,8 +646,18 @@ bool GlRenderer::Init(std::string& error) {
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     // A shadow map that was never drawn (no sun yet) reads as lit everywhere.
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glGenRenderbuffers(1, &g.settledDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, g.settledDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kCascades * kShadowSize, kShadowSize);
+    glGenFramebuffers(1, &g.settledFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.settledFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.settledDepth);
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glClear(GL_DEPTH_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
@@ -690,26 +713,27 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     const float fovY = glm::radians(std::clamp(cam->fieldOfView, 1.0f, 170.0f));
     const float tanY = std::tan(fovY * 0.5f), tanX = tanY * aspect;
     const Vec3 sunUp = std::abs(lightDir.y) > 0.95f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    // Which cascades to draw this frame: the near one always, the far one
-    // every other frame, and any whose sphere moved by a tenth of itself (a teleport, a
-    // camera switch) or when the sun turned.
-    bool redraw[kCascades];
+    // Where each cascade lies: where it was while the view's slice still
+    // fits, placed anew (and its settled casters drawn again) when the view
+    // leaves it, narrows a lot, or the sun turned.
     const bool sunMoved = glm::dot(lightDir, g.cascadeSun) < 0.99999f;
     g.cascadeSun = lightDir;
     float cascadeTexel[kCascades];
+    bool placed[kCascades];
     float sliceStart = std::max(cam->nearClip, 1e-3f);
     for (int c = 0; c < kCascades; ++c) {
-        const auto [depth, radius] = SliceSphere(sliceStart, kCascadeEnd[c], tanX, tanY);
+        const auto [depth, needed] = SliceSphere(sliceStart, kCascadeEnd[c], tanX, tanY);
         sliceStart = kCascadeEnd[c];
         const Vec3 centre = eye + forward * depth;
+        // Kept while the slice's sphere lies inside the cascade's and the
+        // cascade is not much coarser than a fresh one would be (a narrower
+        // view, a camera switch).
+        const float kept = g.cascadeRadius[c];
+        placed[c] = sunMoved || kept <= 0.0f || glm::length(centre - g.cascadeCentre[c]) + needed > kept ||
+                    kept > needed * kCascadeSlack * 1.25f;
+        const float radius = placed[c] ? needed * kCascadeSlack : kept;
         cascadeTexel[c] = 2.0f * radius / kShadowSize;
-        const float moved = glm::length(centre - g.cascadeCentre[c]);
-        redraw[c] = c == 0 || sunMoved || g.frames % 2 == 0 ||
-                    moved > 0.1f * radius || std::abs(radius - g.cascadeRadius[c]) > 0.01f * radius;
-        if (!redraw[c]) {
-            cascadeTexel[c] = 2.0f * g.cascadeRadius[c] / kShadowSize;
-            continue;
-        }
+        if (!placed[c]) continue;
         glm::mat4 lightView = glm::lookAt(centre - lightDir * kSunDistance, centre, sunUp);
         // Whole texels only, so the shadows do not shimmer as the view moves.
         const float texel = cascadeTexel[c];
@@ -721,7 +745,6 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         g.cascadeCentre[c] = centre;
         g.cascadeRadius[c] = radius;
     }
-    ++g.frames;
     // Clip space to the cascade's half of the atlas: x into [c, c + 1] / 2,
     // y and depth into [0, 1].
     glm::mat4 shadowMatrix[kCascades];
@@ -732,9 +755,18 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     }
 
     // ---- what each pass draws
-    for (int c = 0; c < kCascades; ++c)
-        if (light && redraw[c]) g.list.Select(Frustum::FromMatrix(g.cascadeViewProj[c]), eye, false, g.shadowPass[c]);
-        else g.shadowPass[c].Clear();
+    bool settledRedraw[kCascades] = {};
+    for (int c = 0; c < kCascades; ++c) {
+        DrawPass& settled = g.shadowPass[2 * c];
+        DrawPass& moving = g.shadowPass[2 * c + 1];
+        settled.Clear();
+        moving.Clear();
+        if (!light) continue;
+        const Frustum sun = Frustum::FromMatrix(g.cascadeViewProj[c]);
+        settledRedraw[c] = placed[c] || g.settledDrawn[c] != g.list.settledVersion() + 1;
+        if (settledRedraw[c]) g.list.SelectCasters(sun, DrawList::Casters::Settled, settled);
+        g.list.SelectCasters(sun, DrawList::Casters::Moving, moving);
+    }
     const Frustum viewFrustum = Frustum::FromMatrix(viewProj);
     g.list.UpdateLamps();
     g.list.Select(viewFrustum, eye, true, g.mainPass, &g.outlined);
@@ -766,18 +798,34 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(0.5f, 1.0f);
         glUseProgram(g.depth.id);
-        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
         glEnable(GL_SCISSOR_TEST);
         size_t base = g.mainPass.instances.size();
         for (int c = 0; c < kCascades; ++c) {
-            if (!redraw[c]) continue;
-            const int x = c * kShadowSize, y = 0;
-            glViewport(x, y, kShadowSize, kShadowSize);
-            glScissor(x, y, kShadowSize, kShadowSize);
-            glClear(GL_DEPTH_BUFFER_BIT);
+            const DrawPass& settled = g.shadowPass[2 * c];
+            const DrawPass& moving = g.shadowPass[2 * c + 1];
+            const int x = c * kShadowSize;
+            glViewport(x, 0, kShadowSize, kShadowSize);
+            glScissor(x, 0, kShadowSize, kShadowSize);
             glUniformMatrix4fv(g.depth.viewProj, 1, GL_FALSE, &g.cascadeViewProj[c][0][0]);
-            g.DrawBatches(g.shadowPass[c], base, false, stats_);
-            base += g.shadowPass[c].instances.size();
+            if (settledRedraw[c]) {
+                glBindFramebuffer(GL_FRAMEBUFFER, g.settledFbo);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                g.DrawBatches(settled, base, false, stats_);
+                g.settledDrawn[c] = g.list.settledVersion() + 1;
+            }
+            base += settled.instances.size();
+            // The atlas is the settled map again, with this frame's moving
+            // casters over it; as it was when neither changed.
+            if (settledRedraw[c] || g.movingDrawn[c] || !moving.batches.empty()) {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, g.settledFbo);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowFbo);
+                glBlitFramebuffer(x, 0, x + kShadowSize, kShadowSize, x, 0, x + kShadowSize, kShadowSize,
+                                  GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+                g.DrawBatches(moving, base, false, stats_);
+                g.movingDrawn[c] = !moving.batches.empty();
+            }
+            base += moving.instances.size();
         }
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_POLYGON_OFFSET_FILL);

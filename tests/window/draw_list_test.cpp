@@ -4,7 +4,10 @@
 // changed in place.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/world.h"
+#include "engine/view/animation.h"
 #include "engine/view/meshes.h"
 #include "engine/view/render.h"
 #include "platform/window/draw_list.h"
@@ -105,6 +108,54 @@ TEST(DrawList, ASteadySceneIsGatheredOnceAndEveryChangeOfWhatItHoldsGathersItAga
         list.Update(world);
         EXPECT_GT(list.rebuilds(), before) << s.what;
         EXPECT_EQ(list.shownItems(), s.shown) << s.what;
+    }
+}
+
+// Shadow casters kept still for kSettleFrames Updates settle (the renderer
+// keeps their shadow map); a move, a hide or an animator makes one moving
+// again, and each change of the settled set moves settledVersion.
+TEST(DrawList, CastersKeptStillSettleAndAMoveOrHideUnsettlesThem) {
+    World world;
+    MeshRenderer* crate = Mesh(world, "Crate", "box", {0, 0, 5});
+    MeshRenderer* walker = Mesh(world, "Walker", "person", {1, 0, 5});
+    walker->gameObject()->AddComponent<Animator>();
+    DrawList list;
+    const Frustum sun = ViewAlongZ();
+    DrawPass settled, moving;
+    const auto count = [&](DrawList::Casters which, DrawPass& pass) {
+        list.SelectCasters(sun, which, pass);
+        return pass.instances.size();
+    };
+    for (uint32_t i = 1; i < DrawList::kSettleFrames; ++i) list.Update(world);
+    EXPECT_EQ(count(DrawList::Casters::Settled, settled), 0u) << "settled a frame early";
+    EXPECT_EQ(count(DrawList::Casters::Moving, moving), 2u);
+    uint64_t version = list.settledVersion();
+    list.Update(world);
+    EXPECT_EQ(count(DrawList::Casters::Settled, settled), 1u) << "the still crate settles, the posed walker never";
+    EXPECT_EQ(count(DrawList::Casters::Moving, moving), 1u);
+    EXPECT_GT(list.settledVersion(), version);
+    EXPECT_EQ(count(DrawList::Casters::All, moving), 2u);
+
+    version = list.settledVersion();
+    for (int i = 0; i < 10; ++i) list.Update(world);
+    EXPECT_EQ(list.settledVersion(), version) << "nothing changed, the settled map holds";
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"moved a millimetre", [&] { crate->transform().SetLocalPosition({0.001f, 0, 5}); }},
+        {"hidden", [&] { crate->SetEnabled(false); }},
+    };
+    for (const auto& c : changes) {
+        for (uint32_t i = 0; i < DrawList::kSettleFrames; ++i) list.Update(world);
+        ASSERT_EQ(count(DrawList::Casters::Settled, settled), 1u) << c.what;
+        version = list.settledVersion();
+        c.change();
+        list.Update(world);
+        EXPECT_GT(list.settledVersion(), version) << c.what;
+        EXPECT_EQ(count(DrawList::Casters::Settled, settled), 0u) << c.what;
+        crate->SetEnabled(true);
     }
 }
 

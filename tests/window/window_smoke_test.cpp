@@ -706,6 +706,36 @@ TEST_F(WindowedGame, NoSunlightLeaksDownTheShopsInnerFrontCorner) {
 }
 
 
+// The renderer keeps the shadow map of what stands still and draws only
+// what moves over it; a box that stood long enough to be kept and is then
+// moved must shadow exactly as if it had always stood at its new place.
+TEST_F(WindowedGame, AStillBoxMovedCastsItsShadowAtItsNewPlaceOnly) {
+    std::string errors;
+    // A sun from over the left shoulder throws the shadows towards the camera, in view.
+    const std::string kLowSun = "set /Sun:Light.direction \"0.7 -1 -0.8\"\n";
+    const std::string moving =
+        "load Window3D\nhide /Person\n" + kLowSun + "frames 40\nscreenshot " + Shot("before.png") +
+        "\nteleport /RedBox -4 0.5 -1\nframes 2\nscreenshot " + Shot("moved.png") + "\n";
+    ASSERT_EQ(Run(moving, errors), 0) << errors;
+    // A game of its own, so nothing it kept from the first picture can hide a fault.
+    const std::string still =
+        "load Window3D\nhide /Person\n" + kLowSun + "teleport /RedBox -4 0.5 -1\nframes 40\nscreenshot " + Shot("fresh.png") + "\n";
+    ASSERT_EQ(Run(still, errors), 0) << errors;
+    Png before, moved, fresh;
+    ASSERT_TRUE(before.Load(Shot("before.png")));
+    ASSERT_TRUE(moved.Load(Shot("moved.png")));
+    ASSERT_TRUE(fresh.Load(Shot("fresh.png")));
+    long changed = 0, differ = 0;
+    for (int y = 0; y < moved.height; ++y)
+        for (int x = 0; x < moved.width; ++x) {
+            changed += !Near(before.At(x, y), moved.At(x, y)[0], moved.At(x, y)[1], moved.At(x, y)[2], 24);
+            differ += !Near(fresh.At(x, y), moved.At(x, y)[0], moved.At(x, y)[1], moved.At(x, y)[2], 24);
+        }
+    EXPECT_GT(changed, 2000) << "the box did not move on screen";
+    EXPECT_LT(differ, 200) << "the moved box's picture differs from a fresh one in " << differ
+                           << " pixels: an old shadow stayed or the new one is missing";
+}
+
 // Inside the shop the ceiling lamps light the floor, the walls and the
 // ceiling: none of them near black, and each clearly darker with the lamps
 // switched off (so it is the lamps that light them, not the sky's ambient).

@@ -37,6 +37,7 @@
 #include "platform/navigation/detour_navigation.h"
 #include "platform/physics/bullet_physics.h"
 #include "platform/store/sqlite_store.h"
+#include "bench/full_shop.h"
 #include "bench/timed_services.h"
 
 namespace hm {
@@ -45,17 +46,20 @@ namespace {
 using bench::TimedNavigation;
 using bench::TimedPhysics;
 using bench::Watch;
+using bench::BoxCentre;
+using bench::CustomerStart;
+using bench::kBoxes;
+using bench::kCustomers;
+using bench::kHalfShop;
+using bench::kItemsPerShelf;
+using bench::kShelves;
+using bench::ShelfBox;
+using bench::Shopper;
 
 using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmFrames = 120;
 constexpr int kFrames = 1800;  // 30 s of play
-constexpr int kCustomers = 32;
-constexpr int kShelves = 24;
-constexpr int kItemsPerShelf = 20;
-constexpr int kBoxes = 60;
-constexpr float kHalfShop = 16.0f;  // m: a 32 m square floor
-
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // Written off the frame, Commit runs on the store's thread: the total is atomic.
@@ -78,46 +82,6 @@ public:
 private:
     PrefsBackend& b_;
 };
-
-// Walks from shelf to shelf and notes where it has been: three saved keys a
-// customer a frame, about 100 in all. The keys are made once, as the game's
-// behaviours keep theirs (a box's, a shelf's), not built as strings a frame.
-class Shopper final : public Behaviour {
-    HM_COMPONENT(Shopper)
-public:
-    static void Reflect(Reflector<Shopper>&) {}
-    int index = 0;
-    void Update() override {
-        NavAgent* agent = gameObject()->GetComponent<NavAgent>();
-        if (!agent->hasDestination() || agent->Arrived()) {
-            const float x = world().random().RangeF(-kHalfShop + 1.5f, kHalfShop - 1.5f);
-            const float z = world().random().RangeF(-kHalfShop + 1.5f, kHalfShop - 1.5f);
-            agent->SetDestination(Vec3(x, 0.0f, z));
-            ++visits_;
-        }
-        if (keyX_.empty()) {
-            const std::string k = "shopper" + std::to_string(index);
-            keyX_ = k + ".x";
-            keyZ_ = k + ".z";
-            keyVisits_ = k + ".visits";
-        }
-        const Vec3 p = transform().position();
-        world().prefs().SetFloat(keyX_, p.x);
-        world().prefs().SetFloat(keyZ_, p.z);
-        world().prefs().SetInt(keyVisits_, visits_);
-    }
-
-private:
-    int visits_ = 0;
-    std::string keyX_, keyZ_, keyVisits_;
-};
-
-// Where shelf s stands: four rows of six, aisles between.
-NavBuildInput::Box ShelfBox(int s) {
-    const float x = -11.0f + 4.4f * static_cast<float>(s % 6);
-    const float z = -9.0f + 6.0f * static_cast<float>(s / 6);
-    return {{x, 1.0f, z}, {1.2f, 1.0f, 0.4f}, 0.0f};
-}
 
 struct Shop {
     std::string folder;
@@ -161,13 +125,13 @@ struct Shop {
         }
         for (int i = 0; i < kBoxes; ++i) {
             GameObject* box = world->CreateObject("Box" + std::to_string(i));
-            box->transform().SetPosition(Vec3(-14.0f + 0.5f * float(i % 20), 0.25f, 13.0f + 0.6f * float(i / 20)));
+            box->transform().SetPosition(BoxCentre(i));
             box->AddComponent<BoxCollider>()->size = Vec3(0.4f);
             box->AddComponent<Rigidbody>()->mass = 2.0f;
         }
         for (int c = 0; c < kCustomers; ++c) {
             GameObject* who = world->CreateObject("Customer" + std::to_string(c));
-            who->transform().SetPosition(Vec3(-13.0f + 0.9f * float(c % 16), 0.0f, -13.0f + 1.2f * float(c / 16)));
+            who->transform().SetPosition(CustomerStart(c));
             who->AddComponent<NavAgent>();
             auto* capsule = who->AddComponent<CapsuleCollider>();
             capsule->radius = 0.3f;
@@ -317,7 +281,7 @@ Raw RunRaw() {
         }
         for (int i = 0; i < kBoxes; ++i)
             add(new btBoxShape(btVector3(0.2f, 0.2f, 0.2f)),
-                btVector3(-14.0f + 0.5f * float(i % 20), 0.25f, 13.0f + 0.6f * float(i / 20)), 2.0f, false);
+                btVector3(BoxCentre(i).x, BoxCentre(i).y, BoxCentre(i).z), 2.0f, false);
         std::vector<btRigidBody*> walkers;
         for (int c = 0; c < kCustomers; ++c)
             walkers.push_back(add(new btCapsuleShape(0.3f, 1.2f), btVector3(-13.0f + 0.9f * float(c % 16), 0.9f, -13.0f), 0, true));

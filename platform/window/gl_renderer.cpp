@@ -408,6 +408,7 @@ struct GlRenderer::Impl {
     uint64_t settledDrawn[kCascades] = {};  // DrawList::settledVersion() of the settled map; 0: none
     bool movingDrawn[kCascades] = {};       // the atlas has moving casters over the settled ones
     Vec3 cascadeSun{0.0f};
+    uint64_t frames = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
     ShaderCache shaders{ShaderCache::DefaultFolder()};
@@ -755,7 +756,7 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     }
 
     // ---- what each pass draws
-    bool settledRedraw[kCascades] = {};
+    bool settledRedraw[kCascades] = {}, movingRedraw[kCascades] = {};
     for (int c = 0; c < kCascades; ++c) {
         DrawPass& settled = g.shadowPass[2 * c];
         DrawPass& moving = g.shadowPass[2 * c + 1];
@@ -765,8 +766,13 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         const Frustum sun = Frustum::FromMatrix(g.cascadeViewProj[c]);
         settledRedraw[c] = placed[c] || g.settledDrawn[c] != g.list.settledVersion() + 1;
         if (settledRedraw[c]) g.list.SelectCasters(sun, DrawList::Casters::Settled, settled);
-        g.list.SelectCasters(sun, DrawList::Casters::Moving, moving);
+        // The far cascade's moving casters every other frame: a frame late
+        // is not seen at its distance, and a crowd's figures are the most of
+        // what is drawn into it each frame.
+        movingRedraw[c] = settledRedraw[c] || c == 0 || g.frames % 2 == 0;
+        if (movingRedraw[c]) g.list.SelectCasters(sun, DrawList::Casters::Moving, moving);
     }
+    ++g.frames;
     const Frustum viewFrustum = Frustum::FromMatrix(viewProj);
     g.list.UpdateLamps();
     g.list.Select(viewFrustum, eye, true, g.mainPass, &g.outlined);
@@ -816,7 +822,7 @@ void GlRenderer::Draw(const World& world, int width, int height) {
             base += settled.instances.size();
             // The atlas is the settled map again, with this frame's moving
             // casters over it; as it was when neither changed.
-            if (settledRedraw[c] || g.movingDrawn[c] || !moving.batches.empty()) {
+            if (movingRedraw[c] && (settledRedraw[c] || g.movingDrawn[c] || !moving.batches.empty())) {
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, g.settledFbo);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowFbo);
                 glBlitFramebuffer(x, 0, x + kShadowSize, kShadowSize, x, 0, x + kShadowSize, kShadowSize,

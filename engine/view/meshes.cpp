@@ -10,6 +10,7 @@ namespace {
 // (b - a) x (c - a) points along that normal.
 constexpr float kPi = 3.14159265358979f;
 constexpr int kRoundSegments = 16;  // around cylinders, cones, spheres and capsules
+constexpr int kFarRoundSegments = 8;  // the far versions of spheres and capsules (a quarter of the triangles)
 
 void Tri(MeshData& m, uint32_t a, uint32_t b, uint32_t c) { m.indices.insert(m.indices.end(), {a, b, c}); }
 
@@ -819,6 +820,8 @@ MeshData Build(const std::string& name) {
     else if (name == "cone") AddFrustum(m, {0.0f, -0.5f, 0.0f}, 0.5f, 0.0f, 1.0f, 1.0f);
     else if (name == "sphere") AddSphere(m, Vec3(0.0f), 0.5f, 0.0f, 1.0f);
     else if (name == "capsule") AddSphere(m, Vec3(0.0f), 0.25f, 0.25f, 1.0f);
+    else if (name == "sphere_far") AddSphere(m, Vec3(0.0f), 0.5f, 0.0f, 1.0f, kFarRoundSegments);
+    else if (name == "capsule_far") AddSphere(m, Vec3(0.0f), 0.25f, 0.25f, 1.0f, kFarRoundSegments);
     else if (name == "plane") AddQuadUp(m, Vec3(0.0f), 0.5f, 0.5f, 1.0f);
     else if (name == "shelf") BuildShelf(m);
     else if (name == "machine") BuildMachine(m);
@@ -895,8 +898,17 @@ const std::vector<std::string>& MeshNames() {
         "street_lamp", "tree_trunk", "tree_crown", "bench", "kerb", "lane_marking", "townhouse",
         "townhouse_windows", "desk", "barrier", "computer_screen", "bill_screen",
         // the wholesale road
-        "truck_bed", "depot"};
+        "truck_bed", "depot",
+        // far versions (FarMeshOf)
+        "sphere_far", "capsule_far"};
     return names;
+}
+
+const std::string* FarMeshOf(const std::string& name) {
+    static const std::string sphere = "sphere_far", capsule = "capsule_far";
+    if (name == "sphere") return &sphere;
+    if (name == "capsule") return &capsule;
+    return nullptr;
 }
 
 const MeshData* FindMesh(const std::string& name) {

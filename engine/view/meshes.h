@@ -26,6 +26,11 @@ struct MeshData {
 
 // Every mesh id, primitives first.
 const std::vector<std::string>& MeshNames();
+// The id of a coarser version of the mesh for where its detail cannot be
+// seen (far from the camera, in a shadow map), or nullptr when it has none.
+// Spheres and capsules have one (heads, hands): a crowd's figures are most
+// of the vertices a frame.
+const std::string* FarMeshOf(const std::string& name);
 // The mesh, or nullptr for an unknown id. Built on first use and kept.
 const MeshData* FindMesh(const std::string& name);
 

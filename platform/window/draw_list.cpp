@@ -22,6 +22,10 @@ constexpr float kPoseReach = 0.6f;
 // no shadow worth drawing: what their thickness shades is nothing, and their
 // undersides would fill every texel of a shadow map.
 constexpr float kThinCaster = 0.06f;
+// m from the eye to an item's box past which it is drawn with its mesh's far
+// version: a 0.24 m head there is about 27 pixels tall at 720, where 8
+// segments round it are within a pixel of 16.
+constexpr float kFarMeshDistance = 6.0f;
 
 int MeshIndexOf(const std::string& name) {
     const auto& names = MeshNames();
@@ -79,6 +83,7 @@ struct DrawList::Item {
     const GameObject* limb = nullptr;    // the joint of a figure built of parts it hangs under
     PosePart limbPart = PosePart::None;
     int mesh = -1;                       // index in MeshNames(); -1: unknown id
+    int farMesh = -1;                    // its far version's (FarMeshOf), -1: none
     int material = -1;                   // index in the MaterialSet's list; -1: none
     Vec3 localMin{0.0f}, localMax{0.0f};
     uint32_t still = 0;  // Updates in a row it was shown with the same matrix and pose
@@ -147,6 +152,8 @@ void DrawList::Gather(const GameObject* o, const Outline* outline) {
 
 void DrawList::Resolve(Item& item) {
     item.mesh = MeshIndexOf(item.renderer->mesh);
+    const std::string* far = FarMeshOf(item.renderer->mesh);
+    item.farMesh = far ? MeshIndexOf(*far) : -1;
     if (const MeshData* m = item.mesh >= 0 ? FindMesh(MeshNames()[item.mesh]) : nullptr) {
         item.localMin = m->boundsMin;
         item.localMax = m->boundsMax;
@@ -325,7 +332,9 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
             d = glm::dot(gap, gap);
         }
         const Vec3 reach = glm::max(glm::abs(item.worldMin - eye), glm::abs(item.worldMax - eye));
-        visible_.push_back({d, glm::dot(reach, reach), i});
+        // The far version beyond kFarMeshDistance, and always in a shadow map.
+        const bool far = item.farMesh >= 0 && (!nearFirst || d > kFarMeshDistance * kFarMeshDistance);
+        visible_.push_back({d, glm::dot(reach, reach), i, far ? item.farMesh : item.mesh});
     }
     if (nearFirst)
         std::sort(visible_.begin(), visible_.end(), [](const Visible& a, const Visible& b) {
@@ -338,10 +347,10 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
     bucketOrder_.clear();
     for (const Visible& v : visible_) {
         const Item& item = items_[v.item];
-        const uint32_t b = static_cast<uint32_t>(item.mesh * texSlots + item.texture + 1);
+        const uint32_t b = static_cast<uint32_t>(v.mesh * texSlots + item.texture + 1);
         if (bucketRank_[b] < 0) {
             bucketRank_[b] = static_cast<int>(out.batches.size());
-            out.batches.push_back({item.mesh, item.texture, 0, 0});
+            out.batches.push_back({v.mesh, item.texture, 0, 0});
             bucketOrder_.push_back(b);
         }
         DrawBatch& batch = out.batches[bucketRank_[b]];
@@ -366,7 +375,7 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
     out.instances.resize(visible_.size());
     for (const Visible& v : visible_) {
         const Item& item = items_[v.item];
-        DrawBatch& batch = out.batches[bucketRank_[item.mesh * texSlots + item.texture + 1]];
+        DrawBatch& batch = out.batches[bucketRank_[v.mesh * texSlots + item.texture + 1]];
         out.instances[batch.first + batch.count++] = item.instance;
         if (outlined && item.outline && item.outline->IsActiveAndEnabled())
             outlined->push_back({item.mesh, item.instance, item.outline->color});

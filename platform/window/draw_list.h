@@ -179,6 +179,7 @@ private:
         float distance;  // squared, to the nearest point of the box
         float reach;     // squared, to the furthest corner
         uint32_t item;
+        int mesh;        // the item's, or its far version's
     };
     std::vector<Visible> visible_;
     std::vector<int> bucketRank_;

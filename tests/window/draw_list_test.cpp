@@ -62,7 +62,7 @@ TEST(DrawList, OnlyWhatTouchesTheViewIsDrawnAndTheNearestBatchAndInstanceComeFir
     EXPECT_EQ(pass.batches[0].count, 2u);
     EXPECT_FLOAT_EQ(InstanceZ(pass.instances[0]), 4.0f) << "and its nearest instance first";
     EXPECT_FLOAT_EQ(InstanceZ(pass.instances[1]), 12.0f);
-    EXPECT_EQ(pass.batches[1].mesh, MeshId("sphere"));
+    EXPECT_EQ(pass.batches[1].mesh, MeshId("sphere_far")) << "30 m away a sphere is drawn coarser";
     EXPECT_NEAR(pass.batches[1].farthest, 30.5f, 0.7f) << "how far the batch reaches (its fog)";
 
     // The sun's box: an orthographic volume 10 m across around x = 100 takes only what is in it.
@@ -71,6 +71,35 @@ TEST(DrawList, OnlyWhatTouchesTheViewIsDrawnAndTheNearestBatchAndInstanceComeFir
     list.Select(Frustum::FromMatrix(sun), Vec3(0.0f), false, pass);
     ASSERT_EQ(pass.instances.size(), 1u);
     EXPECT_FLOAT_EQ(pass.instances[0].model[12], 100.0f);
+}
+
+// A sphere (a head, a hand) is drawn with its coarser version beyond a few
+// metres and always in a shadow map; a mesh without one never changes.
+TEST(DrawList, RoundMeshesAreDrawnCoarserFarAwayAndInTheShadowMap) {
+    World world;
+    MeshRenderer* ball = Mesh(world, "Ball", "sphere", {0, 0, 3});
+    MeshRenderer* crate = Mesh(world, "Crate", "box", {0, 0, 3});
+    DrawList list;
+    DrawPass pass;
+    const auto meshOf = [&](const MeshRenderer* mr, bool view) {
+        list.Update(world);
+        if (view) list.Select(ViewAlongZ(), Vec3(0.0f), true, pass);
+        else list.SelectCasters(ViewAlongZ(), DrawList::Casters::All, pass);
+        for (const DrawBatch& b : pass.batches)
+            for (uint32_t i = b.first; i < b.first + b.count; ++i)
+                if (InstanceZ(pass.instances[i]) == mr->transform().position().z &&
+                    pass.instances[i].model[12] == mr->transform().position().x)
+                    return b.mesh;
+        return -1;
+    };
+    crate->transform().SetLocalPosition({2, 0, 3});
+    EXPECT_EQ(meshOf(ball, true), MeshId("sphere")) << "near";
+    EXPECT_EQ(meshOf(ball, false), MeshId("sphere_far")) << "in the shadow map";
+    EXPECT_EQ(meshOf(crate, false), MeshId("box"));
+    ball->transform().SetLocalPosition({0, 0, 20});
+    EXPECT_EQ(meshOf(ball, true), MeshId("sphere_far")) << "far";
+    crate->transform().SetLocalPosition({2, 0, 20});
+    EXPECT_EQ(meshOf(crate, true), MeshId("box"));
 }
 
 TEST(DrawList, ASteadySceneIsGatheredOnceAndEveryChangeOfWhatItHoldsGathersItAgain) {

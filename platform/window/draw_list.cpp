@@ -1,5 +1,7 @@
 #include "platform/window/draw_list.h"
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -84,6 +86,7 @@ struct DrawList::Item {
     PosePart limbPart = PosePart::None;
     int mesh = -1;                       // index in MeshNames(); -1: unknown id
     int farMesh = -1;                    // its far version's (FarMeshOf), -1: none
+    int faces = 0;                       // 1: a unit box's six faces; 2: the plane's one; 0: other
     int material = -1;                   // index in the MaterialSet's list; -1: none
     Vec3 localMin{0.0f}, localMax{0.0f};
     uint32_t still = 0;  // Updates in a row it was shown with the same matrix and pose
@@ -116,7 +119,7 @@ void DrawList::Rebuild(const World& world) {
         else if (auto* set = dynamic_cast<const MaterialSet*>(c)) materialSets_.push_back(set);
     });
     for (const GameObject* root : world.Roots()) Gather(root, nullptr);
-    bucketRank_.assign(MeshNames().size() * (TexturePatterns().size() + 1), -1);
+    bucketRank_.assign(MeshNames().size() * (TexturePatterns().size() + 1) * 2, -1);
 }
 
 void DrawList::Gather(const GameObject* o, const Outline* outline) {
@@ -154,6 +157,8 @@ void DrawList::Resolve(Item& item) {
     item.mesh = MeshIndexOf(item.renderer->mesh);
     const std::string* far = FarMeshOf(item.renderer->mesh);
     item.farMesh = far ? MeshIndexOf(*far) : -1;
+    const std::string& name = item.renderer->mesh;
+    item.faces = item.animator || item.limb ? 0 : name == "box" ? 1 : name == "plane" ? 2 : 0;
     if (const MeshData* m = item.mesh >= 0 ? FindMesh(MeshNames()[item.mesh]) : nullptr) {
         item.localMin = m->boundsMin;
         item.localMax = m->boundsMax;
@@ -300,6 +305,29 @@ void DrawList::Update(const World& world) {
     }
 }
 
+namespace {
+
+// Whether every face of a box (faces 1) or the plane (faces 2) that the eye
+// can see turns from the sun, so the sun adds nothing to it: its faces'
+// normals are the model's axes (as the vertex shader turns them), and a face
+// is seen when the eye is beyond it in the model's own frame.
+bool TurnedFromSun(const float* m, int faces, const Vec3& eye, const Vec3& toSun) {
+    const glm::mat4 model = glm::make_mat4(m);
+    const glm::mat3 m3(model);
+    if (glm::determinant(m3) <= 1e-12f) return false;  // mirrored or flat: left to the shadow read
+    const Vec3 e = Vec3(glm::inverse(model) * Vec4(eye, 1.0f));
+    constexpr float kEdge = 1e-4f;  // seen edge-on counts as seen
+    if (faces == 2) return e.y <= -kEdge || glm::dot(m3[1], toSun) <= 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float lit = glm::dot(m3[a], toSun);
+        if (e[a] > 0.5f - kEdge && lit > 0.0f) return false;
+        if (e[a] < -0.5f + kEdge && lit < 0.0f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void DrawList::Unsettle(Item& item) {
     item.still = 0;
     if (!item.settled) return;
@@ -308,16 +336,16 @@ void DrawList::Unsettle(Item& item) {
 }
 
 void DrawList::Select(const Frustum& view, const Vec3& eye, bool nearFirst, DrawPass& out,
-                      std::vector<OutlinedDraw>* outlined) {
-    Pick(view, eye, nearFirst, Casters::All, out, outlined);
+                      std::vector<OutlinedDraw>* outlined, const Vec3* toSun) {
+    Pick(view, eye, nearFirst, Casters::All, out, outlined, toSun);
 }
 
 void DrawList::SelectCasters(const Frustum& sun, Casters which, DrawPass& out) {
-    Pick(sun, Vec3(0.0f), false, which, out, nullptr);
+    Pick(sun, Vec3(0.0f), false, which, out, nullptr, nullptr);
 }
 
 void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Casters which, DrawPass& out,
-                    std::vector<OutlinedDraw>* outlined) {
+                    std::vector<OutlinedDraw>* outlined, const Vec3* toSun) {
     out.Clear();
     if (outlined) outlined->clear();
     visible_.clear();
@@ -334,7 +362,8 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
         const Vec3 reach = glm::max(glm::abs(item.worldMin - eye), glm::abs(item.worldMax - eye));
         // The far version beyond kFarMeshDistance, and always in a shadow map.
         const bool far = item.farMesh >= 0 && (!nearFirst || d > kFarMeshDistance * kFarMeshDistance);
-        visible_.push_back({d, glm::dot(reach, reach), i, far ? item.farMesh : item.mesh});
+        const bool away = toSun && item.faces && TurnedFromSun(item.instance.model, item.faces, eye, *toSun);
+        visible_.push_back({d, glm::dot(reach, reach), i, far ? item.farMesh : item.mesh, away});
     }
     if (nearFirst)
         std::sort(visible_.begin(), visible_.end(), [](const Visible& a, const Visible& b) {
@@ -347,10 +376,11 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
     bucketOrder_.clear();
     for (const Visible& v : visible_) {
         const Item& item = items_[v.item];
-        const uint32_t b = static_cast<uint32_t>(v.mesh * texSlots + item.texture + 1);
+        const uint32_t b = static_cast<uint32_t>((v.mesh * texSlots + item.texture + 1) * 2 + (v.away ? 1 : 0));
         if (bucketRank_[b] < 0) {
             bucketRank_[b] = static_cast<int>(out.batches.size());
             out.batches.push_back({v.mesh, item.texture, 0, 0});
+            out.batches.back().sunAway = v.away;
             bucketOrder_.push_back(b);
         }
         DrawBatch& batch = out.batches[bucketRank_[b]];
@@ -375,7 +405,7 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
     out.instances.resize(visible_.size());
     for (const Visible& v : visible_) {
         const Item& item = items_[v.item];
-        DrawBatch& batch = out.batches[bucketRank_[v.mesh * texSlots + item.texture + 1]];
+        DrawBatch& batch = out.batches[bucketRank_[(v.mesh * texSlots + item.texture + 1) * 2 + (v.away ? 1 : 0)]];
         out.instances[batch.first + batch.count++] = item.instance;
         if (outlined && item.outline && item.outline->IsActiveAndEnabled())
             outlined->push_back({item.mesh, item.instance, item.outline->color});

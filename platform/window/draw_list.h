@@ -55,6 +55,7 @@ struct DrawBatch {
     int mesh = 0;     // index in MeshNames()
     int texture = -1; // index in TexturePatterns(), -1: none
     uint32_t first = 0, count = 0;  // into the pass's instances
+    bool sunAway = false;           // every face the eye sees turns from the sun (Select's toSun)
     float farthest = 0.0f;          // metres from the eye to the furthest corner of an instance's box
     bool lamps = false;             // an instance's box is in reach of one of the frame's lamps
 };
@@ -101,8 +102,11 @@ public:
     // each batch marked when it is in reach of a lamp picked by SelectLamps;
     // otherwise (a shadow pass) thin horizontal slabs are left out.
     // `outlined` (when given) gets those of them under an enabled Outline.
+    // toSun (the main pass, when there is a sun): boxes and planes whose
+    // every face the eye sees turns from the sun go into batches of their
+    // own, marked sunAway (they need no shadow look-up).
     void Select(const Frustum& view, const Vec3& eye, bool nearFirst, DrawPass& out,
-                std::vector<OutlinedDraw>* outlined = nullptr);
+                std::vector<OutlinedDraw>* outlined = nullptr, const Vec3* toSun = nullptr);
 
     // The shadow casters touching `sun`, as Select(..., false, ...) picks
     // them, split by whether they have settled: kept still (the same world
@@ -151,7 +155,7 @@ private:
     void Unsettle(Item& item);
     void RefreshMaterials();
     void Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Casters which, DrawPass& out,
-              std::vector<OutlinedDraw>* outlined);
+              std::vector<OutlinedDraw>* outlined, const Vec3* toSun);
 
     std::vector<Item> items_;
     std::vector<const Camera*> cameras_;  // in wake order, as ActiveCamera breaks ties
@@ -180,6 +184,7 @@ private:
         float reach;     // squared, to the furthest corner
         uint32_t item;
         int mesh;        // the item's, or its far version's
+        bool away;       // its seen faces all turn from the sun
     };
     std::vector<Visible> visible_;
     std::vector<int> bucketRank_;

@@ -234,8 +234,12 @@ uniform sampler2DShadow uShadow;  // the cascades side by side
 layout(location = 0) out vec4 fragColor;
 
 void main() {
+#ifdef SUN_AWAY
+    float lit = 0.0;  // every face drawn turns from the sun: vDirect is 0
+#else
     vec3 at = vDepth < uCascadeSplit ? vShadow0 : vShadow1;
     float lit = max(texture(uShadow, at), clamp(vDepth * uShadowFade.x + uShadowFade.y, 0.0, 1.0));
+#endif
     float contact = 1.0 - vContact.x * clamp(1.0 - vContact.y, 0.0, 1.0);
     vec3 c = vAmbient * contact + vDirect * lit;
 #ifdef LAMPS
@@ -376,7 +380,8 @@ bool FlatFaced(const MeshData& m) {
 }
 
 // The main pass's programs, by what a batch needs.
-enum LitVariant { kTextured = 1, kLamps = 2, kFlat = 4, kFogged = 8, kLitVariants = 16 };
+// kSunAway: no shadow look-up, for batches whose seen faces all turn from the sun.
+enum LitVariant { kTextured = 1, kLamps = 2, kFlat = 4, kFogged = 8, kSunAway = 16, kLitVariants = 32 };
 
 // A cascade's sphere round the slice of the view between depths n and f
 // (tanX, tanY: the view's half-angle tangents): its centre's depth along
@@ -551,7 +556,8 @@ struct GlRenderer::Impl {
             if (shaded) {
                 // Lamps only where the batch is in their reach; flat light on flat faces.
                 const int variant = (b.texture >= 0 ? kTextured : 0) | (b.lamps && lampsOn ? kLamps : 0) |
-                                    (m.flat ? kFlat : 0) | (b.farthest > fogFrom ? kFogged : 0);
+                                    (m.flat ? kFlat : 0) | (b.farthest > fogFrom ? kFogged : 0) |
+                                    (b.sunAway ? kSunAway : 0);
                 const Program& p = lit[variant];
                 if (p.id != current) {
                     glUseProgram(p.id);
@@ -593,6 +599,7 @@ bool GlRenderer::Init(std::string& error) {
         if (v & kLamps) defines += "#define LAMPS\n";
         if (v & kFlat) defines += "#define FLAT\n";
         if (v & kFogged) defines += "#define FOG\n";
+        if (v & kSunAway) defines += "#define SUN_AWAY\n";
         if (!g.Build(g.lit[v], defines.c_str(), kLitFragmentBody, error)) return false;
     }
     if (!g.Build(g.depth, "", kDepthFragmentBody, error)) return false;
@@ -775,7 +782,8 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     ++g.frames;
     const Frustum viewFrustum = Frustum::FromMatrix(viewProj);
     g.list.UpdateLamps();
-    g.list.Select(viewFrustum, eye, true, g.mainPass, &g.outlined);
+    const Vec3 sunward = -lightDir;
+    g.list.Select(viewFrustum, eye, true, g.mainPass, &g.outlined, light ? &sunward : nullptr);
     g.Upload();
     stats_.instances = static_cast<int>(g.mainPass.instances.size());
     for (const DrawPass& sp : g.shadowPass) stats_.shadowInstances += static_cast<int>(sp.instances.size());

@@ -42,6 +42,39 @@ MeshRenderer* Mesh(World& world, const std::string& name, const std::string& mes
 
 float InstanceZ(const DrawInstance& i) { return i.model[14]; }
 
+// The eye at the origin looking along +z, the sun high in front of it.
+TEST(DrawList, BoxesWhoseSeenFacesAllTurnFromTheSunGetABatchWithoutTheShadowLookUp) {
+    struct Case {
+        const char* what;
+        const char* mesh;
+        Vec3 at, scale;
+        bool away;
+    };
+    const Case cases[] = {
+        {"a ceiling overhead: only its underside is seen", "box", {0, 3, 6}, {14, 0.1f, 14}, true},
+        {"a floor below: its top is seen and lit", "box", {0, -1.7f, 6}, {14, 0.1f, 14}, false},
+        {"a wall ahead: its face towards the eye turns from the sun in front", "box", {0, 0, 8}, {6, 4, 0.3f}, true},
+        {"a box up and to the side: its top is not seen, its side turns from the sun", "box", {5, 3, 6}, {1, 1, 1}, true},
+        {"a box below: its lit top is seen", "box", {0, -3, 6}, {1, 1, 1}, false},
+        {"a plane overhead is seen from behind: culled", "plane", {0, 3, 6}, {4, 1, 4}, true},
+        {"a plane below shows its lit face", "plane", {0, -1, 6}, {4, 1, 4}, false},
+        {"any other mesh keeps its shadow look-up", "sphere", {0, 3, 6}, {1, 1, 1}, false},
+    };
+    const Vec3 toSun = glm::normalize(Vec3(0.0f, 1.0f, 1.0f));
+    for (const Case& c : cases) {
+        World world;
+        Mesh(world, "Thing", c.mesh, c.at)->transform().SetLocalScale(c.scale);
+        DrawList list;
+        list.Update(world);
+        DrawPass pass;
+        list.Select(ViewAlongZ(), Vec3(0.0f), true, pass, nullptr, &toSun);
+        ASSERT_EQ(pass.batches.size(), 1u) << c.what;
+        EXPECT_EQ(pass.batches[0].sunAway, c.away) << c.what;
+        list.Select(ViewAlongZ(), Vec3(0.0f), true, pass);
+        EXPECT_FALSE(pass.batches[0].sunAway) << c.what << ": without a sun nothing is marked";
+    }
+}
+
 TEST(DrawList, OnlyWhatTouchesTheViewIsDrawnAndTheNearestBatchAndInstanceComeFirst) {
     World world;
     Mesh(world, "FarSphere", "sphere", {0, 0, 30});

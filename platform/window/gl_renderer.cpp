@@ -317,7 +317,7 @@ constexpr float kSunDepth = 200.0f;     // m of depth a cascade holds (16 bits: 
 // also turn faces towards or away from them.
 constexpr int kMaxPointLights = 16;
 constexpr int kPatternSize = kPatternPixels;
-constexpr int kBatchesPerFlush = 4;  // main-pass draw calls between flushes (see DrawBatches)
+constexpr int kBatchesPerFlush = 2;  // main-pass draw calls between flushes (see DrawBatches)
 
 struct Program {
     GLuint id = 0;
@@ -577,8 +577,10 @@ struct GlRenderer::Impl {
             // software one (Mesa's llvmpipe) then shades them on its threads
             // while this thread sets up the vertices of the next, instead of
             // starting on the whole frame only at the swap (about 12% a
-            // frame in the window bench). A GPU driver takes a flush as a
-            // cheap submit.
+            // frame in the busy-shop window bench; every second batch rather
+            // than every fourth is 5% more in the full shop's, where the
+            // batches are heavier, and no less in the busy shop's). A GPU
+            // driver takes a flush as a cheap submit.
             if (shaded && stats.drawCalls % kBatchesPerFlush == 0) glFlush();
         }
     }

@@ -217,7 +217,10 @@ void DrawList::Update(const World& world) {
             continue;
         }
         // A mesh id changed in place (the console, a behaviour) is found again.
-        if (item.mesh < 0 || mr.mesh != meshNames[item.mesh]) Resolve(item);
+        if (item.mesh < 0 || mr.mesh != meshNames[item.mesh]) {
+            Resolve(item);
+            Unsettle(item);  // another shape: its shadow is drawn again
+        }
         if (item.mesh < 0) {
             item.shown = false;
             Unsettle(item);

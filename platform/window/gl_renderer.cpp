@@ -771,7 +771,10 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         DrawPass& moving = g.shadowPass[2 * c + 1];
         settled.Clear();
         moving.Clear();
-        if (!light) continue;
+        if (!light) {
+            g.settledDrawn[c] = 0;  // the cascades move on unseen: draw them again when the sun is back
+            continue;
+        }
         const Frustum sun = Frustum::FromMatrix(g.cascadeViewProj[c]);
         settledRedraw[c] = placed[c] || g.settledDrawn[c] != g.list.settledVersion() + 1;
         if (settledRedraw[c]) g.list.SelectCasters(sun, DrawList::Casters::Settled, settled);

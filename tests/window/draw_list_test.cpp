@@ -208,6 +208,7 @@ TEST(DrawList, CastersKeptStillSettleAndAMoveOrHideUnsettlesThem) {
     } changes[] = {
         {"moved a millimetre", [&] { crate->transform().SetLocalPosition({0.001f, 0, 5}); }},
         {"hidden", [&] { crate->SetEnabled(false); }},
+        {"given another mesh", [&] { crate->mesh = crate->mesh == "box" ? "cylinder" : "box"; }},
     };
     for (const auto& c : changes) {
         for (uint32_t i = 0; i < DrawList::kSettleFrames; ++i) list.Update(world);

@@ -29,7 +29,7 @@ class MeshRenderer final : public Behaviour {
 public:
     bool Validate(std::string& error) const override;
     std::string mesh = "box";  // a mesh id above
-    Vec4 color{1.0f};          // RGBA 0..1, white by default
+    Vec4 color{1.0f};          // RGBA 0..1, white by default; alpha under 1 draws it see-through (blended, casting no shadow)
     std::string material;      // "" = plain colour; else a name in the scene's MaterialSet
     float emission = 0.0f;     // light of its own, times its colour (a lamp's diffuser); 0 = none
 

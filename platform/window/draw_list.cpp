@@ -93,6 +93,7 @@ struct DrawList::Item {
     bool settled = false;  // still for kSettleFrames and not posed by an animator
     // This frame's:
     bool shown = false;
+    bool seeThrough = false;  // its colour's alpha is under kOpaque
     int texture = -1;
     DrawInstance instance{};
     Vec3 worldMin{0.0f}, worldMax{0.0f};
@@ -250,6 +251,12 @@ void DrawList::Update(const World& world) {
             }
         }
 
+        // Turned see-through or back: no longer (or again) in the kept shadow maps.
+        if (const bool seeThrough = color.a < kOpaque; seeThrough != item.seeThrough) {
+            item.seeThrough = seeThrough;
+            Unsettle(item);
+        }
+
         const Pose pose = PoseFor(meshNames[item.mesh], item.animator);
         glm::mat4 model = item.object->transform().LocalToWorld();
         if (pose.hingeAngle != 0.0f && item.animatorObject) {
@@ -339,24 +346,33 @@ void DrawList::Unsettle(Item& item) {
 }
 
 void DrawList::Select(const Frustum& view, const Vec3& eye, bool nearFirst, DrawPass& out,
-                      std::vector<OutlinedDraw>* outlined, const Vec3* toSun) {
-    Pick(view, eye, nearFirst, Casters::All, out, outlined, toSun);
+                      std::vector<OutlinedDraw>* outlined, const Vec3* toSun, DrawPass* seeThrough) {
+    Pick(view, eye, nearFirst, Casters::All, out, outlined, toSun, seeThrough);
 }
 
 void DrawList::SelectCasters(const Frustum& sun, Casters which, DrawPass& out) {
-    Pick(sun, Vec3(0.0f), false, which, out, nullptr, nullptr);
+    Pick(sun, Vec3(0.0f), false, which, out, nullptr, nullptr, nullptr);
 }
 
 void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Casters which, DrawPass& out,
-                    std::vector<OutlinedDraw>* outlined, const Vec3* toSun) {
+                    std::vector<OutlinedDraw>* outlined, const Vec3* toSun, DrawPass* seeThrough) {
     out.Clear();
     if (outlined) outlined->clear();
+    if (seeThrough) seeThrough->Clear();
     visible_.clear();
+    seeThrough_.clear();
+    const bool casters = !nearFirst;
     for (uint32_t i = 0; i < items_.size(); ++i) {
         const Item& item = items_[i];
         if (!item.shown || !view.Touches(item.worldMin, item.worldMax)) continue;
         if (which != Casters::All && item.settled != (which == Casters::Settled)) continue;
-        if (!nearFirst && item.worldMax.y - item.worldMin.y < kThinCaster) continue;
+        if (casters && (item.seeThrough || item.worldMax.y - item.worldMin.y < kThinCaster)) continue;
+        if (seeThrough && item.seeThrough) {
+            // Blended back to front: ordered by the box centre's distance.
+            const Vec3 c = (item.worldMin + item.worldMax) * 0.5f - eye;
+            seeThrough_.push_back({glm::dot(c, c), 0.0f, i, item.mesh, false});
+            continue;
+        }
         float d = 0.0f;
         if (nearFirst) {
             const Vec3 gap = glm::max(glm::max(item.worldMin - eye, eye - item.worldMax), Vec3(0.0f));
@@ -414,6 +430,39 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
             outlined->push_back({item.mesh, item.instance, item.outline->color});
     }
     for (uint32_t b : bucketOrder_) bucketRank_[b] = -1;
+    if (seeThrough) PickSeeThrough(eye, *seeThrough, outlined);
+}
+
+void DrawList::PickSeeThrough(const Vec3& eye, DrawPass& out, std::vector<OutlinedDraw>* outlined) {
+    std::sort(seeThrough_.begin(), seeThrough_.end(), [](const Visible& a, const Visible& b) {
+        return a.distance > b.distance || (a.distance == b.distance && a.item < b.item);
+    });
+    out.instances.resize(seeThrough_.size());
+    for (size_t k = 0; k < seeThrough_.size(); ++k) {
+        const Item& item = items_[seeThrough_[k].item];
+        const float alpha = item.instance.color[3];
+        if (out.batches.empty() || out.batches.back().mesh != item.mesh || out.batches.back().texture != item.texture ||
+            out.batches.back().alpha != alpha) {
+            DrawBatch b;
+            b.mesh = item.mesh;
+            b.texture = item.texture;
+            b.first = static_cast<uint32_t>(k);
+            b.alpha = alpha;
+            out.batches.push_back(b);
+        }
+        DrawBatch& batch = out.batches.back();
+        ++batch.count;
+        const Vec3 reach = glm::max(glm::abs(item.worldMin - eye), glm::abs(item.worldMax - eye));
+        batch.farthest = std::max(batch.farthest, glm::length(reach));
+        for (const LampLight& l : lamps_) {
+            if (batch.lamps) break;
+            const Vec3 gap = glm::max(glm::max(item.worldMin - l.position, l.position - item.worldMax), Vec3(0.0f));
+            batch.lamps = glm::dot(gap, gap) < l.range * l.range;
+        }
+        out.instances[k] = item.instance;
+        if (outlined && item.outline && item.outline->IsActiveAndEnabled())
+            outlined->push_back({item.mesh, item.instance, item.outline->color});
+    }
 }
 
 void DrawList::UpdateLamps() {

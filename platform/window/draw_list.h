@@ -58,6 +58,7 @@ struct DrawBatch {
     bool sunAway = false;           // every face the eye sees turns from the sun (Select's toSun)
     float farthest = 0.0f;          // metres from the eye to the furthest corner of an instance's box
     bool lamps = false;             // an instance's box is in reach of one of the frame's lamps
+    float alpha = 1.0f;             // the instances' opacity (a see-through batch: under 1)
 };
 
 // A lamp lighting this frame: where, what it gives (colour times intensity) and how far.
@@ -105,8 +106,14 @@ public:
     // toSun (the main pass, when there is a sun): boxes and planes whose
     // every face the eye sees turns from the sun go into batches of their
     // own, marked sunAway (they need no shadow look-up).
+    // seeThrough (when given) gets the items whose colour's alpha is under
+    // kOpaque instead of `out`, farthest first, one batch per run of the
+    // same mesh, texture and alpha, to be blended over what is drawn; they
+    // are never shadow casters.
     void Select(const Frustum& view, const Vec3& eye, bool nearFirst, DrawPass& out,
-                std::vector<OutlinedDraw>* outlined = nullptr, const Vec3* toSun = nullptr);
+                std::vector<OutlinedDraw>* outlined = nullptr, const Vec3* toSun = nullptr,
+                DrawPass* seeThrough = nullptr);
+    static constexpr float kOpaque = 0.999f;
 
     // The shadow casters touching `sun`, as Select(..., false, ...) picks
     // them, split by whether they have settled: kept still (the same world
@@ -155,7 +162,8 @@ private:
     void Unsettle(Item& item);
     void RefreshMaterials();
     void Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Casters which, DrawPass& out,
-              std::vector<OutlinedDraw>* outlined, const Vec3* toSun);
+              std::vector<OutlinedDraw>* outlined, const Vec3* toSun, DrawPass* seeThrough);
+    void PickSeeThrough(const Vec3& eye, DrawPass& out, std::vector<OutlinedDraw>* outlined);
 
     std::vector<Item> items_;
     std::vector<const Camera*> cameras_;  // in wake order, as ActiveCamera breaks ties
@@ -186,7 +194,7 @@ private:
         int mesh;        // the item's, or its far version's
         bool away;       // its seen faces all turn from the sun
     };
-    std::vector<Visible> visible_;
+    std::vector<Visible> visible_, seeThrough_;
     std::vector<int> bucketRank_;
     std::vector<uint32_t> bucketOrder_;
 };

@@ -230,6 +230,7 @@ in vec2 vUV;
 uniform sampler2D uTexture;
 #endif
 uniform sampler2DShadow uShadow;  // the cascades side by side
+uniform float uAlpha;             // 1, or a see-through batch's opacity (blended)
 
 layout(location = 0) out vec4 fragColor;
 
@@ -256,7 +257,7 @@ void main() {
 #ifdef FOG
     c = mix(c, uFogColor, clamp(vDepth * uFog.x + uFog.y, 0.0, 1.0));
 #endif
-    fragColor = vec4(c, 1.0);
+    fragColor = vec4(c, uAlpha);
 }
 )";
 
@@ -325,7 +326,7 @@ struct Program {
           shadow = -1, texture = -1, fogColor = -1, fog = -1, boundsCentre = -1, viewport = -1, outline = -1,
           flatColor = -1, rayRight = -1, rayUp = -1, rayForward = -1, skyHorizon = -1, skyTop = -1,
           shadowMatrix = -1, normalOffset = -1, cascadeSplit = -1, shadowFade = -1, exposure = -1, lampPos = -1,
-          lampMapRect = -1, lampMap = -1;
+          lampMapRect = -1, lampMap = -1, alpha = -1;
     void Locate() {
         const auto at = [this](const char* name) { return glGetUniformLocation(id, name); };
         viewProj = at("uViewProj");
@@ -337,6 +338,7 @@ struct Program {
         lampPos = at("uLampPos");
         lampMapRect = at("uLampMapRect");
         lampMap = at("uLampMap");
+        alpha = at("uAlpha");
         toLight = at("uToLight");
         direct = at("uDirect");
         skyLow = at("uSkyLow");
@@ -422,6 +424,7 @@ struct GlRenderer::Impl {
     // Per cascade the settled casters (only in a frame that redraws them),
     // then the moving ones.
     DrawPass shadowPass[2 * kCascades], mainPass;
+    DrawPass seeThroughPass;  // blended over the rest, farthest first (DrawList::Select)
     std::vector<float> lampPos;  // this frame's uniform, kept between frames
     GLuint lampMap = 0;
     uint64_t lampMapVersion = 0;
@@ -525,9 +528,10 @@ struct GlRenderer::Impl {
         return t;
     }
 
-    // Puts the passes' instances into the instance buffer: main, shadow, outline.
+    // Puts the passes' instances into the instance buffer: main, shadow,
+    // outline, see-through.
     void Upload() {
-        size_t total = mainPass.instances.size() + outlined.size();
+        size_t total = mainPass.instances.size() + outlined.size() + seeThroughPass.instances.size();
         for (const DrawPass& sp : shadowPass) total += sp.instances.size();
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         if (total > instanceCapacity) instanceCapacity = std::max(total, instanceCapacity * 2);
@@ -544,6 +548,7 @@ struct GlRenderer::Impl {
         put(mainPass.instances.data(), mainPass.instances.size());
         for (const DrawPass& sp : shadowPass) put(sp.instances.data(), sp.instances.size());
         for (const auto& o : outlined) put(&o.instance, 1);
+        put(seeThroughPass.instances.data(), seeThroughPass.instances.size());
     }
 
     // shaded: the main pass (lampsOn: the frame has lamps; fog past fogFrom metres).
@@ -563,6 +568,7 @@ struct GlRenderer::Impl {
                     glUseProgram(p.id);
                     current = p.id;
                 }
+                if (b.alpha < DrawList::kOpaque) glUniform1f(p.alpha, b.alpha);
                 if (b.texture >= 0) {
                     glActiveTexture(GL_TEXTURE0);
                     glBindTexture(GL_TEXTURE_2D, textures[b.texture]);
@@ -788,9 +794,9 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     const Frustum viewFrustum = Frustum::FromMatrix(viewProj);
     g.list.UpdateLamps();
     const Vec3 sunward = -lightDir;
-    g.list.Select(viewFrustum, eye, true, g.mainPass, &g.outlined, light ? &sunward : nullptr);
+    g.list.Select(viewFrustum, eye, true, g.mainPass, &g.outlined, light ? &sunward : nullptr, &g.seeThroughPass);
     g.Upload();
-    stats_.instances = static_cast<int>(g.mainPass.instances.size());
+    stats_.instances = static_cast<int>(g.mainPass.instances.size() + g.seeThroughPass.instances.size());
     for (const DrawPass& sp : g.shadowPass) stats_.shadowInstances += static_cast<int>(sp.instances.size());
     stats_.batches = static_cast<int>(g.mainPass.batches.size());
     stats_.lamps = static_cast<int>(g.list.lamps().size());
@@ -901,6 +907,7 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         glUniform3f(p->fogColor, cam->clearColor.r, cam->clearColor.g, cam->clearColor.b);
         glUniform2f(p->fog, fogScale, -fogStart * fogScale);
         glUniform1f(p->exposure, std::max(cam->exposure, 0.0f));
+        glUniform1f(p->alpha, 1.0f);  // a see-through batch sets its own
         if ((v & kLamps) && lampCount > 0) {
             glUniform4fv(p->lampPos, kMaxPointLights, g.lampPos.data());
             glUniform4f(p->lampMapRect, mapOrigin.x, mapOrigin.y, mapScale, mapScale);
@@ -931,6 +938,20 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDepthMask(GL_TRUE);
         ++stats_.drawCalls;
+    }
+
+    // ---- see-through (a placement preview): blended over everything drawn,
+    // farthest first, hiding nothing behind it from what follows.
+    if (!g.seeThroughPass.batches.empty()) {
+        size_t base = g.mainPass.instances.size() + g.outlined.size();
+        for (const DrawPass& sp : g.shadowPass) base += sp.instances.size();
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        g.DrawBatches(g.seeThroughPass, base, true, stats_, lampCount > 0, fogStart);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
     }
 
     // ---- outline: mark the object in the stencil, then draw its grown

@@ -209,6 +209,7 @@ TEST(DrawList, CastersKeptStillSettleAndAMoveOrHideUnsettlesThem) {
         {"moved a millimetre", [&] { crate->transform().SetLocalPosition({0.001f, 0, 5}); }},
         {"hidden", [&] { crate->SetEnabled(false); }},
         {"given another mesh", [&] { crate->mesh = crate->mesh == "box" ? "cylinder" : "box"; }},
+        {"made see-through", [&] { crate->color.a = 0.35f; }},
     };
     for (const auto& c : changes) {
         for (uint32_t i = 0; i < DrawList::kSettleFrames; ++i) list.Update(world);
@@ -219,7 +220,40 @@ TEST(DrawList, CastersKeptStillSettleAndAMoveOrHideUnsettlesThem) {
         EXPECT_GT(list.settledVersion(), version) << c.what;
         EXPECT_EQ(count(DrawList::Casters::Settled, settled), 0u) << c.what;
         crate->SetEnabled(true);
+        crate->color.a = 1.0f;
     }
+}
+
+// A placement preview (a colour's alpha under 1) is blended over the rest:
+// drawn apart from the opaque pass, farthest first so the nearer ghost
+// blends over the farther, one batch per run of a mesh, and never a caster.
+TEST(DrawList, SeeThroughItemsAreDrawnApartFarthestFirstAndCastNoShadow) {
+    World world;
+    Mesh(world, "Wall", "box", {0, 0, 20});
+    Mesh(world, "NearGhost", "box", {0, 0, 4})->color.a = 0.35f;
+    Mesh(world, "MidGhost", "cylinder", {0, 0, 8})->color.a = 0.35f;
+    Mesh(world, "FarGhost", "box", {0, 0, 12})->color.a = 0.35f;
+    Mesh(world, "FarthestGhost", "box", {0, 0, 14})->color.a = 0.35f;
+    DrawList list;
+    list.Update(world);
+
+    DrawPass opaque, seeThrough;
+    list.Select(ViewAlongZ(), Vec3(0.0f), true, opaque, nullptr, nullptr, &seeThrough);
+    ASSERT_EQ(opaque.instances.size(), 1u) << "only the wall is opaque";
+    EXPECT_FLOAT_EQ(InstanceZ(opaque.instances[0]), 20.0f);
+    ASSERT_EQ(seeThrough.instances.size(), 4u);
+    const float order[] = {14, 12, 8, 4};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(InstanceZ(seeThrough.instances[i]), order[i]) << i;
+    ASSERT_EQ(seeThrough.batches.size(), 3u) << "the two far boxes share a batch; the cylinder splits the rest";
+    EXPECT_EQ(seeThrough.batches[0].count, 2u);
+    EXPECT_EQ(seeThrough.batches[1].mesh, MeshId("cylinder"));
+    for (const DrawBatch& b : seeThrough.batches) EXPECT_FLOAT_EQ(b.alpha, 0.35f);
+
+    list.Select(ViewAlongZ(), Vec3(0.0f), true, opaque);
+    EXPECT_EQ(opaque.instances.size(), 5u) << "without a see-through pass everything is in the one";
+    list.SelectCasters(ViewAlongZ(), DrawList::Casters::All, opaque);
+    ASSERT_EQ(opaque.instances.size(), 1u) << "a ghost casts no shadow";
+    EXPECT_FLOAT_EQ(InstanceZ(opaque.instances[0]), 20.0f);
 }
 
 TEST(DrawList, MeshesMaterialsAndOutlinesChangedInPlaceAreDrawnAsTheyAreNow) {

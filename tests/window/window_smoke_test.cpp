@@ -736,6 +736,40 @@ TEST_F(WindowedGame, AStillBoxMovedCastsItsShadowAtItsNewPlaceOnly) {
                            << " pixels: an old shadow stayed or the new one is missing";
 }
 
+// A placement preview's colour has an alpha under 1: it is blended over what
+// stands behind it (here the red box at alpha 0.35 against the same view
+// with the box hidden and opaque), not drawn solid.
+TEST_F(WindowedGame, ASeeThroughMeshIsBlendedOverWhatIsBehindIt) {
+    std::string errors;
+    const std::string script = "load Window3D\nhide /Person\nframes 3\nscreenshot " + Shot("opaque.png") +
+                               "\nhide /RedBox\nframes 3\nscreenshot " + Shot("hidden.png") +
+                               "\nshow /RedBox\nset /RedBox:MeshRenderer.color \"0.9 0.15 0.1 0.35\"\nframes 3\n"
+                               "expect render:instances == 6\nscreenshot " + Shot("ghost.png") + "\n";
+    ASSERT_EQ(Run(script, errors), 0) << errors;
+    Png opaque, hidden, ghost;
+    ASSERT_TRUE(opaque.Load(Shot("opaque.png")));
+    ASSERT_TRUE(hidden.Load(Shot("hidden.png")));
+    ASSERT_TRUE(ghost.Load(Shot("ghost.png")));
+    // The box is where hiding it changed the red most.
+    int x0 = opaque.width, x1 = -1, y0 = opaque.height, y1 = -1;
+    for (int y = 0; y < opaque.height; ++y)
+        for (int x = 0; x < opaque.width; ++x)
+            if (opaque.At(x, y)[0] - hidden.At(x, y)[0] > 80) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    ASSERT_GT(x1 - x0, 40) << "the red box is not on screen";
+    ASSERT_GT(y1 - y0, 40) << "the red box is not on screen";
+    const int at[][2] = {{(x0 + x1) / 2, (y0 + y1) / 2}, {(3 * x0 + x1) / 4, (y0 + 3 * y1) / 4}};
+    for (const auto& p : at) {
+        const unsigned char *o = opaque.At(p[0], p[1]), *h = hidden.At(p[0], p[1]);
+        const auto blend = [&](int k) { return static_cast<int>(0.35f * o[k] + 0.65f * h[k] + 0.5f); };
+        EXPECT_TRUE(Near(ghost.At(p[0], p[1]), blend(0), blend(1), blend(2), 10))
+            << "at " << p[0] << "," << p[1] << " the ghost is " << Describe(ghost.At(p[0], p[1])) << ", the box "
+            << Describe(o) << ", behind it " << Describe(h);
+    }
+}
+
 // Inside the shop the ceiling lamps light the floor, the walls and the
 // ceiling: none of them near black, and each clearly darker with the lamps
 // switched off (so it is the lamps that light them, not the sky's ambient).

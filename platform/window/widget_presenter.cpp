@@ -569,8 +569,9 @@ void WidgetPresenter::DrawWorldCanvas(World& world, Canvas& canvas, Vec2 window,
     // clip.w is the depth in front of the camera: the metres the window's height spans there.
     const float pixelsPerMetre = window.y / (2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f) * clip.w);
     const float dp = std::max(1.0f, window.y / 640.0f);  // density-independent pixels to points
-    const float scale = std::max(pixelsPerMetre * hung->width, std::max(0.0f, hung->minWidth) * dp) /
-                        canvas.referenceResolution.x;
+    float pixels = std::max(pixelsPerMetre * hung->width, std::max(0.0f, hung->minWidth) * dp);
+    if (hung->maxWidth > 0.0f) pixels = std::min(pixels, hung->maxWidth * dp);
+    const float scale = pixels / canvas.referenceResolution.x;
     if (scale <= 1e-4f) return;
     const Vec2 c(centre.x / scale, (window.y - centre.y) / scale);
     const LayoutBox box{c - canvas.referenceResolution * 0.5f, c + canvas.referenceResolution * 0.5f};

@@ -219,7 +219,7 @@ TEST_F(WindowedGame, SpriteImagesDrawTheirPictureTintedAndFilled) {
     EXPECT_NE(errors.find("/Canvas/Unknown"), std::string::npos) << "the warning names the object: " << errors;
 }
 
-TEST_F(WindowedGame, LabelsInTheWorldHangAtTheirObjectSizedByDistanceAndNeverBehindTheCameraOrAWall) {
+TEST_F(WindowedGame, LabelsInTheWorldHangAtTheirObjectSizedByDistanceWithinTheirBoundsAndNeverBehindTheCameraOrAWall) {
     std::string errors;
     const std::string script = "load WindowLabels\nframes 3\nscreenshot " + Shot("labels.png") + "\n";
     ASSERT_EQ(Run(script, errors), 0) << errors;
@@ -244,6 +244,11 @@ TEST_F(WindowedGame, LabelsInTheWorldHangAtTheirObjectSizedByDistanceAndNeverBeh
         // round (640, 485).
         {"the far label held at its least width, centre", 640, 485, 0.1f, 0.5f, 0.9f},
         {"the far label held at its least width, near its right edge", 740, 485, 0.1f, 0.5f, 0.9f},
+        // 1 m wide at 1.5 m would be 416 pixels; its ceiling of 100 dp is 112 x 56, round (640, 48).
+        {"the near label held at its most width, centre", 640, 48, 0.9f, 0.1f, 0.9f},
+        {"the near label held at its most width, near its right edge", 690, 48, 0.9f, 0.1f, 0.9f},
+        {"the near label no wider", 720, 48, 0.1f, 0.1f, 0.1f},
+        {"the near label no taller", 640, 100, 0.1f, 0.1f, 0.1f},
     };
     ExpectColours(png, probes);
 }

@@ -29,6 +29,8 @@ std::string Usage() {
            "  --window WxH        window size in pixels (default 1280x720)\n"
            "  --fullscreen        start in full screen (F11 toggles)\n"
            "  --fps               show frame time on screen\n"
+           "  --msaa 0|2|4|8      anti-aliasing samples of the 3D view (default 4 on a graphics card, 0 on a\n"
+           "                      software renderer, which cannot afford it)\n"
            "  --help              this text\n"
            "  --version           the version\n"
            "\n"
@@ -103,6 +105,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.ads = v;
+        } else if (a == "--msaa") {
+            if (!value(v)) return false;
+            if (v != "0" && v != "2" && v != "4" && v != "8") {
+                error = "--msaa " + v + ": expected 0, 2, 4 or 8 samples";
+                return false;
+            }
+            o.msaa = v[0] - '0';
         } else if (a == "--window") {
             if (!value(v)) return false;
             int w = 0, h = 0;

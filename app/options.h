@@ -20,6 +20,7 @@ struct Options {
     int windowWidth = 1280, windowHeight = 720;
     bool fullscreen = false;
     bool showFps = false;
+    int msaa = -1;                       // --msaa: samples of the 3D view's anti-aliasing; -1: as the renderer affords
     bool help = false;
     bool version = false;
 };

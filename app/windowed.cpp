@@ -17,7 +17,8 @@ void AddRenderExpression(Console& console, const WindowRuntime& window) {
     console.AddExpression(
         "render",
         "render:fps | frame_ms | drawcalls | scene_drawcalls | instances | shadow_instances | lamps: the last drawn frame; "
-        "render:shaders_cached | shaders_compiled: shader programs loaded from the cache or compiled at start",
+        "render:shaders_cached | shaders_compiled: shader programs loaded from the cache or compiled at start; "
+        "render:msaa: the 3D view's anti-aliasing samples (0: none)",
         [&window](const std::string& arg, std::string& value, std::string& error) {
             const FrameStats& s = window.stats();
             if (arg == "fps") value = std::to_string(s.fps);
@@ -29,10 +30,11 @@ void AddRenderExpression(Console& console, const WindowRuntime& window) {
             else if (arg == "lamps") value = std::to_string(s.lamps);
             else if (arg == "shaders_cached") value = std::to_string(s.programsFromCache);
             else if (arg == "shaders_compiled") value = std::to_string(s.programsCompiled);
+            else if (arg == "msaa") value = std::to_string(s.msaa);
             else {
                 error = "render:" + arg +
                         " is unknown; use fps, frame_ms, drawcalls, scene_drawcalls, instances, shadow_instances, lamps, "
-                        "shaders_cached or shaders_compiled";
+                        "shaders_cached, shaders_compiled or msaa";
                 return false;
             }
             return true;
@@ -123,6 +125,7 @@ int RunWindowed(Runtime& runtime, const Options& options, std::chrono::steady_cl
     config.height = options.windowHeight;
     config.fullscreen = options.fullscreen;
     config.showStats = options.showFps;
+    config.msaa = options.msaa;
     config.launched = launched;
     std::string error;
     switch (window.Open(config, runtime.world(), runtime.console(), runtime.ads(), error)) {

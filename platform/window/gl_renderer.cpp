@@ -425,6 +425,41 @@ struct GlRenderer::Impl {
     // then the moving ones.
     DrawPass shadowPass[2 * kCascades], mainPass;
     DrawPass seeThroughPass;  // blended over the rest, farthest first (DrawList::Select)
+    // The anti-aliased view: colour and depth-stencil of `samples` a pixel.
+    int samples = 0;
+    bool software = false;
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;
+    int msWidth = 0, msHeight = 0;
+
+    // The framebuffer the 3D view is drawn into: the window's (0) without
+    // anti-aliasing, else the multisampled one, made to the frame's size.
+    GLuint SceneTarget(int width, int height) {
+        if (samples <= 0) return 0;
+        if (msFbo && msWidth == width && msHeight == height) return msFbo;
+        if (!msFbo) {
+            glGenFramebuffers(1, &msFbo);
+            glGenRenderbuffers(1, &msColor);
+            glGenRenderbuffers(1, &msDepth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Warning("the driver refuses a " + std::to_string(samples) +
+                         "-sample framebuffer; the view is drawn without anti-aliasing");
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            samples = 0;
+            return 0;
+        }
+        msWidth = width;
+        msHeight = height;
+        return msFbo;
+    }
     std::vector<float> lampPos;  // this frame's uniform, kept between frames
     GLuint lampMap = 0;
     uint64_t lampMapVersion = 0;
@@ -601,6 +636,11 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::Init(std::string& error) {
     Impl& g = *impl_;
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+        const std::string r = name;
+        g.software = r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
+                     r.find("Software Rasterizer") != std::string::npos;
+    }
     for (int v = 0; v < kLitVariants; ++v) {
         std::string defines = "#define LIT\n#define MAX_LAMPS " + std::to_string(kMaxPointLights) + "\n";
         if (v & kTextured) defines += "#define TEXTURED\n";
@@ -859,6 +899,8 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     }
 
     // ---- main pass
+    const GLuint target = g.SceneTarget(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glClearStencil(0);
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // the sky fills what the scene leaves
@@ -991,9 +1033,29 @@ void GlRenderer::Draw(const World& world, int width, int height) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
     }
+    if (target != 0) {
+        // Resolve the samples into the window's framebuffer, where the widgets go on top.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
 }
+
+void GlRenderer::SetAntialiasing(int samples) {
+    Impl& g = *impl_;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    g.samples = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
+    if (g.samples < 2) g.samples = 0;
+    g.msWidth = g.msHeight = 0;  // made again at the next frame's size
+}
+
+int GlRenderer::samples() const { return impl_->samples; }
+
+bool GlRenderer::software() const { return impl_->software; }
 
 }  // namespace hm

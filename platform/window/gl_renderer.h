@@ -35,6 +35,15 @@ public:
     // The active camera's view into a framebuffer of width x height pixels.
     // With no camera the frame is cleared to dark grey.
     void Draw(const World& world, int width, int height);
+    // Anti-aliasing: the 3D view drawn into a framebuffer of this many
+    // samples a pixel, then resolved into the window's (0: straight into the
+    // window's). Kept within what the driver offers; a framebuffer the driver
+    // refuses falls back to none, with a warning.
+    void SetAntialiasing(int samples);
+    int samples() const;
+    // Mesa's software rasterisers (llvmpipe, softpipe, swrast): every pixel
+    // and sample is shaded on the CPU. Known after Init.
+    bool software() const;
     const RenderStats& stats() const { return stats_; }
     const RendererStartup& startup() const { return startup_; }
 

@@ -503,6 +503,10 @@ WindowOpen WindowRuntime::Open(const WindowConfig& config, World& world, Console
     if (w.patternJob.valid()) w.patternJob.get();
     Log::Debug("window: widgets and patterns ready " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
     if (!w.renderer.Init(error)) return WindowOpen::Failed;
+    w.renderer.SetAntialiasing(config.msaa >= 0 ? config.msaa : w.renderer.software() ? 0 : 4);
+    w.stats.msaa = w.renderer.samples();
+    Log::Debug("window: " + std::to_string(w.stats.msaa) + " anti-aliasing samples" +
+               (w.renderer.software() ? " (software renderer)" : ""));
     Log::Debug("window: renderer ready " + std::to_string(static_cast<int>(MsSince(w.config.launched))) + " ms after launch");
     w.stats.programsFromCache = w.renderer.startup().programsFromCache;
     w.stats.programsCompiled = w.renderer.startup().programsCompiled;

@@ -20,6 +20,10 @@ struct WindowConfig {
     bool fullscreen = false;
     bool showStats = false;          // frame time and draw calls on screen (--fps)
     bool frameCap = true;            // without vsync, hold frames to kFrameCap fps; off for benchmarks
+    // Samples of the 3D view's anti-aliasing (0: none). -1: 4 on a graphics
+    // card; none on a software renderer (Mesa's llvmpipe), where 4 samples
+    // cost more than twice the frame.
+    int msaa = -1;
     std::string title = "Hemline";
     // When the program started: the first frame's and the quit's timings are
     // logged (debug) from it. Default: when Open is called.
@@ -41,6 +45,7 @@ struct FrameStats {
     int lamps = 0;            // point lights lighting the view, last frame
     int programsFromCache = 0;  // shader programs the window loaded from the shader cache at start
     int programsCompiled = 0;   // shader programs it compiled from source at start
+    int msaa = 0;               // the 3D view's anti-aliasing samples (0: none)
     long frames = 0;
     bool vsync = false;
 };

@@ -160,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, CommandLine,
                                            BadFlag{"--seed -4", "--seed -4: expected a whole number"},
                                            BadFlag{"--ads maybe", "--ads maybe: expected fill, fail or slow"},
                                            BadFlag{"--window big", "--window big: expected WIDTHxHEIGHT"},
+                                           BadFlag{"--msaa 3", "--msaa 3: expected 0, 2, 4 or 8 samples"},
                                            BadFlag{"--scenes /no/such/dir", "--scenes /no/such/dir: no such folder"},
                                            BadFlag{"--script", "--script needs a value"},
                                            BadFlag{"--save ''", "--save needs a file path, not an empty one"},
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, CommandLine,
 TEST(CommandLine, HelpAndVersionTellTheTruth) {
     const GameRun help = RunGame("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* flag : {"--headless", "--seconds", "--script", "--scenes", "--save", "--seed", "--ads", "--window"})
+    for (const char* flag : {"--headless", "--seconds", "--script", "--scenes", "--save", "--seed", "--ads", "--window", "--msaa"})
         EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
     const GameRun version = RunGame("--version");
     EXPECT_EQ(version.status, 0);

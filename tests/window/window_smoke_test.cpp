@@ -74,8 +74,9 @@ protected:
     void TearDown() override {
         if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
     }
-    // Runs the game in a 1280x720 window on a virtual display with the script.
-    int Run(const std::string& script, std::string& errors) {
+    // Runs the game in a 1280x720 window on a virtual display with the script
+    // (and `flags`, more options for the game).
+    int Run(const std::string& script, std::string& errors, const std::string& flags = "") {
         const fs::path file = dir_ / "run.hml";
         std::ofstream(file) << script;
         // Sanitizer builds: the GL driver stack (Mesa, libepoxy, D-Bus) keeps
@@ -88,7 +89,7 @@ protected:
         const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: XDG_CACHE_HOME='") +
                                 (dir_ / "cache").string() + "' xvfb-run -a -f '" + (dir_ / "Xauthority").string() +
                                 "' -e '" + (dir_ / "xvfb.txt").string() + "' -s \"-screen 0 1280x720x24\" '" +
-                                HEMLINE_BIN + "' --window 1280x720 --scenes '" + HEMLINE_FIXTURES_DIR + "' --save '" +
+                                HEMLINE_BIN + "' --window 1280x720 " + flags + " --scenes '" + HEMLINE_FIXTURES_DIR + "' --save '" +
                                 (dir_ / "save.sqlite3").string() + "' --script '" + file.string() + "' > '" +
                                 (dir_ / "out.txt").string() + "' 2> '" + (dir_ / "err.txt").string() + "'";
         // Our own auth file: xvfb-run then keeps no temporary folder of its
@@ -772,6 +773,40 @@ TEST_F(WindowedGame, ASeeThroughMeshIsBlendedOverWhatIsBehindIt) {
         EXPECT_TRUE(Near(ghost.At(p[0], p[1]), blend(0), blend(1), blend(2), 10))
             << "at " << p[0] << "," << p[1] << " the ghost is " << Describe(ghost.At(p[0], p[1])) << ", the box "
             << Describe(o) << ", behind it " << Describe(h);
+    }
+}
+
+// Anti-aliasing: a pale slab turned 20 degrees against a dark sky. Drawn
+// with 4 samples its slanted edges take shades between the two; without,
+// every pixel is one or the other. The software renderer draws none by
+// default (4 samples more than double its frame).
+TEST_F(WindowedGame, FourSamplesSmoothTheSlantedEdgesAndTheSoftwareRendererDrawsNoneByDefault) {
+    const auto shadesBetween = [](const Png& png) {
+        long n = 0;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x) {
+                const int r = png.At(x, y)[0];  // the sky's red is 26, the slab's about 200
+                n += r > 60 && r < 180;
+            }
+        return n;
+    };
+    const struct {
+        const char* flags;
+        int samples;
+        long leastBetween, mostBetween;
+    } cases[] = {{"", 0, 0, 20}, {"--msaa 0", 0, 0, 20}, {"--msaa 4", 4, 300, 100000}};
+    for (const auto& c : cases) {
+        std::string errors;
+        const std::string script = "load WindowEdges\nframes 3\nexpect render:msaa == " + std::to_string(c.samples) +
+                                   "\nscreenshot " + Shot("edges.png") + "\n";
+        ASSERT_EQ(Run(script, errors, c.flags), 0) << c.flags << ": " << errors;
+        Png png;
+        ASSERT_TRUE(png.Load(Shot("edges.png"))) << c.flags;
+        const long between = shadesBetween(png);
+        EXPECT_GE(between, c.leastBetween) << "'" << c.flags << "': " << between << " edge pixels between slab and sky";
+        EXPECT_LE(between, c.mostBetween) << "'" << c.flags << "': " << between << " edge pixels between slab and sky";
+        EXPECT_TRUE(Near(png.At(640, 360), 201, 199, 199, 20)) << c.flags << ": the slab's middle is "
+                                                             << Describe(png.At(640, 360));
     }
 }
 

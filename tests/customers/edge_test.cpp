@@ -4,6 +4,9 @@
 #include <set>
 
 #include "customers_world.h"
+#include "engine/physics/colliders.h"
+#include "engine/view/meshes.h"
+#include "engine/view/render.h"
 
 namespace hm::test {
 namespace {
@@ -406,6 +409,63 @@ TEST_F(Edges, TheScanButtonIsOfferedOnlyInTheVolumeWhileServingAndStaysAfterPaym
     player->Teleport(Vec3(0.0f, 0.0f, 6.0f), 0.0f);
     Step();
     EXPECT_FALSE(Shown(buttons().ScanButton));
+}
+
+// The counter as drawn and as it stands in the way agree, and it stands
+// between the player's volume and the head of the queue; the goods of a
+// checkout of each kind are laid out on its top, as are the scan point and
+// the bag, not in the air beside it.
+TEST_F(Edges, TheCounterStandsBetweenPlayerAndQueueWithTheCheckoutOnItsTop) {
+    StartBoughtShop();
+    GameObject* desk = world->FindPath("/Shop/Counter");
+    ASSERT_NE(desk, nullptr);
+    const MeshData* mesh = FindMesh(desk->GetComponent<MeshRenderer>()->mesh);
+    const BoxCollider* box = desk->GetComponent<BoxCollider>();
+    ASSERT_TRUE(mesh && box);
+    const Vec3 lo = mesh->boundsMin, hi = mesh->boundsMax;
+    EXPECT_NEAR(box->size.x, hi.x - lo.x, 0.35f) << "the collider's length is not the drawn counter's";
+    EXPECT_NEAR(box->size.z, hi.z - lo.z, 0.35f) << "the collider's depth is not the drawn counter's";
+    const glm::mat4 toLocal = glm::inverse(desk->transform().LocalToWorld());
+    const auto local = [&](const Vec3& world) { return Vec3(toLocal * Vec4(world, 1.0f)); };
+    const auto expectOnTop = [&](const std::string& what, const Vec3& centre, float bottom) {
+        const Vec3 p = local(centre);
+        EXPECT_TRUE(p.x > lo.x && p.x < hi.x && p.z > lo.z && p.z < hi.z)
+            << what << " is not over the counter (" << p.x << ", " << p.z << " in its own frame)";
+        EXPECT_NEAR(local(Vec3(centre.x, bottom, centre.z)).y, hi.y, 0.12f) << what << " does not rest on the top";
+    };
+    const auto pos = [&](const std::string& path) { return world->FindPath(path)->transform().position(); };
+    expectOnTop("the scan point", pos("/Shop/Checkout/ScanPoint"), pos("/Shop/Checkout/ScanPoint").y - 0.15f);
+    expectOnTop("the counter's bag", pos("/Shop/Checkout/CounterBag"), pos("/Shop/Checkout/CounterBag").y);
+
+    for (int type : {kDress, kShoes, kHats, kBags}) {
+        ASSERT_TRUE(counter().TakeProduct(type, 0, 3, *Pool(0))) << type;
+        for (int i = 0; i < 3; ++i) {
+            GameObject* item = counter().AddObject[static_cast<size_t>(i)].Get();
+            ASSERT_NE(item, nullptr);
+            const MeshData* m = FindMesh(item->GetComponent<MeshRenderer>()->mesh);
+            ASSERT_NE(m, nullptr);
+            // The item's world box: its mesh's corners through its transform.
+            const glm::mat4 model = item->transform().LocalToWorld();
+            Vec3 wlo(1e9f), whi(-1e9f);
+            for (int c = 0; c < 8; ++c) {
+                const Vec3 corner((c & 1) ? m->boundsMax.x : m->boundsMin.x, (c & 2) ? m->boundsMax.y : m->boundsMin.y,
+                                  (c & 4) ? m->boundsMax.z : m->boundsMin.z);
+                const Vec3 w(model * Vec4(corner, 1.0f));
+                wlo = glm::min(wlo, w), whi = glm::max(whi, w);
+            }
+            expectOnTop("type " + std::to_string(type) + " item " + std::to_string(i), (wlo + whi) * 0.5f, wlo.y);
+        }
+        for (int press = 0; press <= 3; ++press) {  // scanned and paid, ready for the next kind
+            counter().ScanButton();
+            Seconds(1.0);
+        }
+        ASSERT_FALSE(counter().Serving()) << type;
+    }
+
+    const Vec3 player = local(pos("/Shop/Checkout/PlayerZone")), head = local(pos("/Shop/Checkout/Queue/Stand0"));
+    EXPECT_LT(player.z * head.z, 0.0f) << "the player and the head of the queue are on the same side";
+    EXPECT_LT(std::abs(player.x), hi.x) << "the player's volume is not along the counter";
+    EXPECT_LT(std::abs(head.x), hi.x) << "the head of the queue is not along the counter";
 }
 
 }  // namespace

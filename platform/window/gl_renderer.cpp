@@ -430,6 +430,7 @@ struct GlRenderer::Impl {
     bool software = false;
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
     int msWidth = 0, msHeight = 0;
+    bool resolveChecked = false;  // the first resolve into the window's framebuffer was seen to work
 
     // The framebuffer the 3D view is drawn into: the window's (0) without
     // anti-aliasing, else the multisampled one, made to the frame's size.
@@ -458,6 +459,7 @@ struct GlRenderer::Impl {
         }
         msWidth = width;
         msHeight = height;
+        resolveChecked = false;
         return msFbo;
     }
     std::vector<float> lampPos;  // this frame's uniform, kept between frames
@@ -1035,10 +1037,22 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     }
     if (target != 0) {
         // Resolve the samples into the window's framebuffer, where the widgets go on top.
+        if (!g.resolveChecked)
+            while (glGetError() != GL_NO_ERROR) {
+            }  // what is pending is not the resolve's
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // A resolve wants the same colour format on both sides; a window
+        // whose framebuffer differs refuses it, and the view goes without.
+        if (!g.resolveChecked) {
+            g.resolveChecked = true;
+            if (glGetError() != GL_NO_ERROR) {
+                Log::Warning("the window's framebuffer takes no anti-aliased view; it is drawn without anti-aliasing");
+                g.samples = 0;
+            }
+        }
     }
     glBindVertexArray(0);
     glUseProgram(0);

@@ -362,6 +362,7 @@ struct WindowRuntime::Impl {
         stats.instances = renderer.stats().instances;
         stats.shadowInstances = renderer.stats().shadowInstances;
         stats.lamps = renderer.stats().lamps;
+        stats.msaa = renderer.samples();  // falls to 0 when the driver refuses the resolve
     }
 };
 

@@ -405,14 +405,7 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
         DrawBatch& batch = out.batches[bucketRank_[b]];
         ++batch.count;
         batch.farthest = std::max(batch.farthest, v.reach);
-        if (nearFirst && !batch.lamps)
-            for (const LampLight& l : lamps_) {
-                const Vec3 gap = glm::max(glm::max(item.worldMin - l.position, l.position - item.worldMax), Vec3(0.0f));
-                if (glm::dot(gap, gap) < l.range * l.range) {
-                    batch.lamps = true;
-                    break;
-                }
-            }
+        if (nearFirst && !batch.lamps) batch.lamps = InReachOfALamp(item);
     }
     uint32_t first = 0;
     for (DrawBatch& batch : out.batches) {
@@ -431,6 +424,14 @@ void DrawList::Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Caster
     }
     for (uint32_t b : bucketOrder_) bucketRank_[b] = -1;
     if (seeThrough) PickSeeThrough(eye, *seeThrough, outlined);
+}
+
+bool DrawList::InReachOfALamp(const Item& item) const {
+    for (const LampLight& l : lamps_) {
+        const Vec3 gap = glm::max(glm::max(item.worldMin - l.position, l.position - item.worldMax), Vec3(0.0f));
+        if (glm::dot(gap, gap) < l.range * l.range) return true;
+    }
+    return false;
 }
 
 void DrawList::PickSeeThrough(const Vec3& eye, DrawPass& out, std::vector<OutlinedDraw>* outlined) {
@@ -454,11 +455,7 @@ void DrawList::PickSeeThrough(const Vec3& eye, DrawPass& out, std::vector<Outlin
         ++batch.count;
         const Vec3 reach = glm::max(glm::abs(item.worldMin - eye), glm::abs(item.worldMax - eye));
         batch.farthest = std::max(batch.farthest, glm::length(reach));
-        for (const LampLight& l : lamps_) {
-            if (batch.lamps) break;
-            const Vec3 gap = glm::max(glm::max(item.worldMin - l.position, l.position - item.worldMax), Vec3(0.0f));
-            batch.lamps = glm::dot(gap, gap) < l.range * l.range;
-        }
+        if (!batch.lamps) batch.lamps = InReachOfALamp(item);
         out.instances[k] = item.instance;
         if (outlined && item.outline && item.outline->IsActiveAndEnabled())
             outlined->push_back({item.mesh, item.instance, item.outline->color});

@@ -164,6 +164,7 @@ private:
     void Pick(const Frustum& view, const Vec3& eye, bool nearFirst, Casters which, DrawPass& out,
               std::vector<OutlinedDraw>* outlined, const Vec3* toSun, DrawPass* seeThrough);
     void PickSeeThrough(const Vec3& eye, DrawPass& out, std::vector<OutlinedDraw>* outlined);
+    bool InReachOfALamp(const Item& item) const;  // its box within one of this frame's lamps' range
 
     std::vector<Item> items_;
     std::vector<const Camera*> cameras_;  // in wake order, as ActiveCamera breaks ties

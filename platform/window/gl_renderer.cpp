@@ -1037,9 +1037,9 @@ void GlRenderer::Draw(const World& world, int width, int height) {
     }
     if (target != 0) {
         // Resolve the samples into the window's framebuffer, where the widgets go on top.
-        if (!g.resolveChecked)
-            while (glGetError() != GL_NO_ERROR) {
-            }  // what is pending is not the resolve's
+        if (!g.resolveChecked)  // what is pending is not the resolve's (a few flags at most)
+            for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+            }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

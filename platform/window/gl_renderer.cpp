@@ -1063,8 +1063,8 @@ void GlRenderer::SetAntialiasing(int samples) {
     Impl& g = *impl_;
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
-    g.samples = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
-    if (g.samples < 2) g.samples = 0;
+    g.samples = std::min(samples, static_cast<int>(most));
+    if (g.samples < 2) g.samples = 0;  // one sample is none
     g.msWidth = g.msHeight = 0;  // made again at the next frame's size
 }
 
